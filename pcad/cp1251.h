@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "common/utf8.h"
+
 namespace pcad {
 
 // Every byte yields output, NUL included. The byte 0x98, undefined in the code page,
 // becomes U+FFFF.
 std::string decodeCp1251(const std::uint8_t* data, std::size_t size);
 
-// Appends the UTF-8 form of a code point in U+0000..U+FFFF (one to three bytes).
-void appendUtf8(std::string& out, std::uint32_t cp);
+// Appends the UTF-8 form of a code point.
+using common::appendUtf8;
 
 }  // namespace pcad
