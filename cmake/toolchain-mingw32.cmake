@@ -1,3 +1,4 @@
+# Cross-compiling for i386 Windows with mingw-w64, statically linked.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
