@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace common {
@@ -20,5 +22,20 @@ enum class RealScan {
 // `end` the offset after the number; both stay untouched for None. The status says what strtod
 // would report through errno; each reader decides what to make of it.
 RealScan scanReal(std::string_view text, double& value, std::size_t& end);
+
+enum class IntScan {
+    None,        // no digits at the start of the text
+    Ok,          // value is the number
+    OutOfRange,  // beyond 64 bits: value untouched
+};
+
+// The integer at the start of `text` as strtoll reads it in base 10: leading white space, one
+// sign, decimal digits. `end` receives the offset after the digits (Ok and OutOfRange) and stays
+// untouched for None.
+IntScan scanInt(std::string_view text, std::int64_t& value, std::size_t& end);
+
+// The whole text as a 32-bit integer in scanInt's form, nothing after the digits; nothing when it
+// is not one or lies outside the range.
+std::optional<std::int32_t> parseInt32(std::string_view text);
 
 }  // namespace common
