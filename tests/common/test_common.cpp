@@ -17,6 +17,7 @@
 #include "common/file.h"
 #include "common/number.h"
 #include "common/svg.h"
+#include "common/text_metrics.h"
 #include "common/utf8.h"
 
 namespace {
@@ -200,3 +201,23 @@ TEST(CommonCp1251, ReadersTablesDifferOnlyInTheUndefinedByte) {
 }
 
 }  // namespace
+
+TEST(CommonTextMetrics, AdvancesOfTheSansSerifFace) {
+    // Capitals are far wider than an average character: the reason texts are measured.
+    EXPECT_NEAR(common::advanceEm("D"), 0.722, 0.001);
+    EXPECT_NEAR(common::advanceEm("W"), 0.944, 0.001);
+    EXPECT_NEAR(common::advanceEm("i"), 0.222, 0.001);
+    EXPECT_NEAR(common::advanceEm("GND"), 0.778 + 0.722 + 0.722, 0.002);
+    // Cyrillic and Greek, as P-CAD and SchDoc texts decode them, come from the face too.
+    EXPECT_NEAR(common::advanceEm("\xD0\x96"), common::advanceEm(0x416u), 1e-12);
+    EXPECT_GT(common::advanceEm(0x3A9u), 0.7);  // capital omega
+    // What the face lacks: no width for a combining mark, a full em for CJK, else a digit's.
+    EXPECT_EQ(common::advanceEm(0x301u), 0.0);
+    EXPECT_EQ(common::advanceEm(0x4E2Du), 1.0);
+    EXPECT_NEAR(common::advanceEm(0x10400u), common::advanceEm("0"), 1e-12);
+    // A malformed or cut sequence measures as one character per byte, and never reads past.
+    EXPECT_NEAR(common::advanceEm(std::string_view("\xE2\x82", 2)), 2 * common::advanceEm(0xFFFDu), 1e-12);
+    std::vector<std::uint32_t> seen;
+    common::forEachAdvance("A\xC3\xA9\xFF", [&seen](std::uint32_t cp, double) { seen.push_back(cp); });
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{'A', 0xE9, 0xFFFD}));
+}
