@@ -12,6 +12,7 @@
 #include "pcad/ascii_primitives.h"
 #include "pcad/ascii_units.h"
 #include "pcad/sexpr.h"
+#include "pcad/text_layout.h"
 
 namespace pcad {
 
@@ -60,18 +61,30 @@ private:
     std::size_t scannedTexts_ = 0;
 };
 
+// The font a style draws with: its TrueType font (the last one) when the style displays
+// TrueType, else its stroke font (the first one); the first font when it lacks that kind.
+const SExpr* chosenFont(const SExpr& def, const std::vector<const SExpr*>& fonts) {
+    const bool trueType = def.valueIs("textStyleDisplayTType", "True");
+    const SExpr* chosen = nullptr;
+    for (const SExpr* font : fonts) {
+        if ((font->value("fontType", "") == "TrueType") != trueType) continue;
+        chosen = font;
+        if (!trueType) break;
+    }
+    return chosen != nullptr ? chosen : fonts.front();
+}
+
 void readStyles(const SExpr& library, double sizeScale, StyleTable& styles) {
     for (const SExpr* def : library.findAll("textStyleDef")) {
         const std::vector<const SExpr*> fonts = def->findAll("font");
         if (fonts.empty()) continue;
-        // The TrueType font wins when there is one (the last such), else the first font.
-        const SExpr* chosen = fonts.front();
-        for (const SExpr* font : fonts)
-            if (font->value("fontType", "") == "TrueType") chosen = font;
+        const SExpr* chosen = chosenFont(*def, fonts);
         double height = toDouble(chosen->value("fontHeight", ""), 2.8 * sizeScale);
         const double least = 0.7 * sizeScale;
         if (!(height > least) || !std::isfinite(detail::toFloat(height))) height = least;
-        styles[def->atom(1, "")] = detail::toFloat(height);
+        StyleFont& style = styles[def->atom(1, "")];
+        style.height = detail::toFloat(height);
+        style.cellHeight = cellHeightOf(style.height, chosen->value("fontType", "") == "TrueType");
     }
 }
 
@@ -211,10 +224,21 @@ void drawAttributes(Page& page, const SExpr& instance, const SExpr& symbol, cons
     }
     const std::string refDes = shownReference(refDesRef, instance, comp, tables);
 
-    std::map<std::string, const SExpr*> attrs;
-    for (const SExpr* a : symbol.findAll("attr")) attrs[a->atom(1, "")] = a;
-    for (const SExpr* a : instance.findAll("attr")) attrs[a->atom(1, "")] = a;
-    for (const auto& [name, attr] : attrs) {
+    // The definition's attributes sit in the symbol and turn with it. P-CAD writes an instance's
+    // own attributes already placed: their point relative to the instance's origin, their
+    // rotation and flip as they are on the sheet.
+    struct Attribute {
+        const SExpr* list;
+        bool own;
+    };
+    std::map<std::string, Attribute> attrs;
+    for (const SExpr* a : symbol.findAll("attr")) attrs[a->atom(1, "")] = {a, false};
+    for (const SExpr* a : instance.findAll("attr")) attrs[a->atom(1, "")] = {a, true};
+    Placement moved;
+    moved.x = placement.x;
+    moved.y = placement.y;
+    for (const auto& [name, attribute] : attrs) {
+        const SExpr* attr = attribute.list;
         if (attr->value("isVisible", "") != "True") continue;
         std::string text;
         if (name == "RefDes")
@@ -226,8 +250,8 @@ void drawAttributes(Page& page, const SExpr& instance, const SExpr& symbol, cons
         else
             text = attr->atom(2, "");
         if (text.empty() || !attr->find("pt").isList) continue;
-        addText(page, *attr, ClassAttributeText, tables.styles, placement, placement.rotation,
-                std::move(text), tables.sizeScale);
+        addText(page, *attr, ClassAttributeText, tables.styles, attribute.own ? moved : placement,
+                attribute.own ? 0 : placement.rotation, std::move(text), tables.sizeScale);
     }
 }
 
@@ -239,9 +263,11 @@ void drawSymbol(Page& page, const SExpr& instance, const DesignTables& tables) {
     drawAttributes(page, instance, *def->second, placement, tables);
 }
 
-// The label sits at the port's point, on the side the port points to: a port turned to the
-// left (flipped, or at 180 degrees, not both) ends its label at the point.
-void drawPort(Page& page, const SExpr& port, double sizeScale) {
+// A port's label: the port's own text style, else the file's port style, else 2.6 mm high,
+// as long as the name measures. It sits at the port's point on the side the port points to:
+// right (rotation 0) for a horizontal port, up for a vertical one, each turned by the port's
+// rotation; a flipped port (mirrored left to right) points the other way along the row.
+void drawPort(Page& page, const SExpr& port, const DesignTables& tables) {
     const SExpr& portName = port.find("portName");
     const std::string label =
         portName.children.size() >= 2 ? port.value("portName", "") : port.value("netNameRef", "");
@@ -252,11 +278,26 @@ void drawPort(Page& page, const SExpr& port, double sizeScale) {
     t.x = at.x;
     t.y = at.y;
     t.text = label;
-    t.height = detail::toFloat(2.6 * sizeScale);
     t.itemClass = ClassPortLabel;
+    auto style = tables.styles.find(port.value("textStyleRef", ""));
+    if (style == tables.styles.end()) style = tables.styles.find("(PortStyle)");
+    t.height = style != tables.styles.end() ? style->second.height : detail::toFloat(2.6 * tables.sizeScale);
+    const float cell = style != tables.styles.end() ? style->second.cellHeight : t.height;
+    t.extentWidth = textWidth(label, cell);
+    t.extentHeight = cell;
+    t.hasExtent = 1;
+
     const double rotation = toDouble(port.value("rotation", ""), 0);
-    const bool backwards = std::fabs(std::fabs(std::fmod(rotation, 360.0)) - 180) <= 0.01;
-    if (backwards != port.valueIs("isFlipped", "True")) t.justify = JustifyLowerRight;
+    const bool typeVertical = port.value("portType", "").ends_with("_Vert");
+    // The direction the port points, in quarter turns counter-clockwise from the right.
+    const long quarter = std::isfinite(rotation) ? std::lround(std::fmod(rotation, 360.0) / 90.0) : 0;
+    const long direction = ((quarter + (typeVertical ? 1 : 0)) % 4 + 4) % 4;
+    if (direction % 2 == 1) {
+        t.rotation = 90;
+        t.justify = direction == 1 ? JustifyLowerLeft : JustifyLowerRight;
+    } else if ((direction == 2) != port.valueIs("isFlipped", "True")) {
+        t.justify = JustifyLowerRight;
+    }
     page.texts.push_back(std::move(t));
 }
 
@@ -300,7 +341,7 @@ Page readSheet(const SExpr& sheet, std::size_t position, const DesignTables& tab
         } else if (word == "junction") {
             drawJunction(page, item, k);
         } else if (word == "port") {
-            drawPort(page, item, k);
+            drawPort(page, item, tables);
         } else if (word == "symbol") {
             drawSymbol(page, item, tables);
         } else {

@@ -21,6 +21,7 @@ inline constexpr std::size_t kSize = 47;
 inline constexpr std::size_t kPoint = 3;  // x, y
 inline constexpr std::size_t kAttrTag = 11;
 inline constexpr std::size_t kAnchorFlag = 17;  // attribute byte 3
+inline constexpr std::size_t kFlipFlag = 18;    // attribute byte 4
 inline constexpr std::size_t kSheet = 26;       // attribute bytes 12-13
 inline constexpr std::size_t kRectTag = 28;
 inline constexpr std::size_t kRect = 31;  // top, bottom, left, right

@@ -59,13 +59,13 @@ Rect textBounds(const Text& t) {
     }
     double w, h;
     if (t.hasExtent) {
-        w = t.extentWidth * 0.8;
+        w = t.extentWidth;
         h = t.extentHeight;
     } else {
-        // Lines are stacked: as high as all of them, as wide as the longest.
+        // Lines are stacked: as high as all of them, as wide as the longest draws.
         const TextLines lines = measureLines(t.text);
         h = t.height * static_cast<double>(lines.count);
-        w = std::max(static_cast<double>(lines.longestBytes) * t.height * 0.33, 0.4);
+        w = std::max(textWidth(lines, t.height), 0.4);
     }
     const double fx = justifyX(t.justify), fy = justifyY(t.justify);
     const double theta = t.rotation * std::numbers::pi / 180;

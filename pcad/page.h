@@ -70,12 +70,14 @@ public:
     double x, y;           // anchor point
     std::string text;      // UTF-8; line feeds part lines drawn stacked in the box
     float height;          // glyph height in world units
-    float rotation;        // degrees about the anchor
+    float rotation;        // degrees about the anchor, counter-clockwise (y up), glyphs as the box
     std::uint8_t justify;  // pcad::Justify code
     std::uint8_t itemClass;
     std::uint8_t hasBox;                // non-zero: box fields are valid
     std::uint8_t hasExtent;             // non-zero: extent fields are valid
     double boxX0, boxY0, boxX1, boxY1;  // corners in any order
+    // The unrotated box, as wide as the text's longest line and as high as all its lines: as
+    // the file states it, or as the reader measured it where the file states none.
     double extentWidth, extentHeight;
 };
 
@@ -160,7 +162,9 @@ private:
                                                                     std::int32_t r0, std::int32_t r1) const;
 };
 
-// World rectangle a text occupies (also its clip box when drawn).
+// World rectangle a text occupies: its box when it has one, else its extent (or, without one,
+// its measured width at its height) placed by its justification and turned about the anchor.
+// Painters fit the text into it.
 Rect textBounds(const Text& t);
 
 }  // namespace pcad

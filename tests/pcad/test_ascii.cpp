@@ -81,21 +81,32 @@ TEST(AsciiReader, TextStyleHeights) {
         "(textStyleDef \"Tiny\" (font (fontHeight 0.5)))"
         "(textStyleDef \"Mixed\" (font (fontType Stroke) (fontHeight 3))"
         "  (font (fontType TrueType) (fontHeight 2)) (font (fontType Stroke) (fontHeight 9)))"
+        "(textStyleDef \"Shown\" (font (fontType Stroke) (fontHeight 3)) (font (fontType TrueType)"
+        "  (fontHeight 2)) (font (fontType TrueType) (fontHeight 4)) (textStyleDisplayTType True))"
+        "(textStyleDef \"OnlyTrue\" (font (fontType TrueType) (fontHeight 5)))"
         "(textStyleDef \"Stroke\" (font (fontHeight 3)) (font (fontHeight 9)))"
         "(textStyleDef \"NoFont\")"
         "(textStyleDef \"Twice\" (font (fontHeight 5)))"
         "(textStyleDef \"Twice\" (font (fontHeight 6)))";
     std::string body;
-    for (const char* style : {"NoHeight", "Tiny", "Mixed", "Stroke", "NoFont", "Twice"})
+    for (const char* style : {"NoHeight", "Tiny", "Mixed", "Stroke", "NoFont", "Twice", "Shown", "OnlyTrue"})
         body += std::string("(text (pt 1 1) \"t\" (textStyleRef \"") + style + "\"))";
     const Page p = read(file(lib, "", "(sheet \"S\" " + body + ")"))[0];
-    ASSERT_EQ(p.texts.size(), 6u);
+    ASSERT_EQ(p.texts.size(), 8u);
     EXPECT_EQ(p.texts[0].height, 2.8f);
     EXPECT_EQ(p.texts[1].height, 0.7f);
-    EXPECT_EQ(p.texts[2].height, 2.0f);
+    // The stroke font unless the style displays its TrueType font (the last one).
+    EXPECT_EQ(p.texts[2].height, 3.0f);
     EXPECT_EQ(p.texts[3].height, 3.0f);
     EXPECT_EQ(p.texts[4].height, 2.7f);
     EXPECT_EQ(p.texts[5].height, 6.0f);
+    EXPECT_EQ(p.texts[6].height, 4.0f);
+    EXPECT_EQ(p.texts[7].height, 5.0f);
+    // A text without an extent is a cell of its font high: 1.32 times a stroke font's height,
+    // 1.19 times a TrueType font's.
+    const double cells[] = {2.8 * 1.32, 0.7 * 1.32, 3 * 1.32, 3 * 1.32,
+                            2.7 * 1.32, 6 * 1.32,   4 * 1.19, 5 * 1.19};
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(p.texts[i].extentHeight, cells[i], 1e-5) << i;
 }
 
 TEST(AsciiReader, TitleSheetOnEveryPage) {
@@ -224,12 +235,19 @@ TEST(AsciiReader, SymbolInstances) {
     const pcad::Text& pinDes = p.texts[0];
     EXPECT_EQ(pinDes.itemClass, pcad::ClassPinText);
     EXPECT_EQ(pinDes.height, 1.5f);
-    EXPECT_NEAR(pinDes.rotation, 100.0f, 1e-4);
+    // Flipped by its instance: its own 10 degrees turn the other way, then the instance's 90
+    // are added.
+    EXPECT_NEAR(pinDes.rotation, 80.0f, 1e-4);
     EXPECT_NEAR(pinDes.x, 98, 1e-9);  // (1, 2) mirrored and turned: (-2, -1)
     EXPECT_NEAR(pinDes.y, 49, 1e-9);
     const pcad::Text& refDes = p.texts[3];
     EXPECT_EQ(refDes.itemClass, pcad::ClassAttributeText);
-    EXPECT_NEAR(refDes.rotation, 90.0f, 1e-4);
+    // The instance's own attribute is written as it stands on the sheet: its point from the
+    // instance's origin, its own rotation and flip.
+    EXPECT_NEAR(refDes.rotation, 0.0f, 1e-4);
+    EXPECT_NEAR(refDes.x, 100, 1e-9);
+    EXPECT_NEAR(refDes.y, 55, 1e-9);
+    EXPECT_EQ(refDes.justify, pcad::JustifyLowerLeft);
     EXPECT_EQ(p.texts[2].justify, 4);  // right-justified, mirrored by the flipped instance
     EXPECT_EQ(p.texts[9].rotation, 0.0f);
 }

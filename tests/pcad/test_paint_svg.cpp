@@ -203,13 +203,13 @@ TEST(PcadSvg, WholeDocumentInBothThemes) {
         "stroke-width=\"1.000\"/>\n"
         "<circle cx=\"28.000\" cy=\"24.000\" r=\"1.000\" fill=\"#L10\" stroke=\"#L10\" "
         "stroke-width=\"1.000\"/>\n"
-        "<svg x=\"12.000\" y=\"8.000\" width=\"3.960\" height=\"4.000\" viewBox=\"0 0 100 100\" "
-        "preserveAspectRatio=\"none\" overflow=\"hidden\"><text transform=\"scale(0.641,1)\" x=\"0\" "
+        "<svg x=\"12.000\" y=\"8.000\" width=\"6.905\" height=\"4.000\" viewBox=\"0 0 100 100\" "
+        "preserveAspectRatio=\"none\" overflow=\"visible\"><text transform=\"scale(0.579,1)\" x=\"0\" "
         "y=\"84\" font-family=\"Arial, sans-serif\" font-size=\"90.000\" "
         "fill=\"#L7\">A&lt;&amp;</text></svg>\n"
         "<svg x=\"22.000\" y=\"18.000\" width=\"4.000\" height=\"4.000\" viewBox=\"0 0 100 100\" "
-        "preserveAspectRatio=\"none\" overflow=\"hidden\"><g transform=\"translate(100,0) rotate(90)\">"
-        "<text transform=\"scale(0.962,1)\" x=\"0\" y=\"84\" font-family=\"Arial, sans-serif\" "
+        "preserveAspectRatio=\"none\" overflow=\"visible\"><g transform=\"translate(0,100) rotate(-90)\">"
+        "<text transform=\"scale(1.177,1)\" x=\"0\" y=\"84\" font-family=\"Arial, sans-serif\" "
         "font-size=\"90.000\" fill=\"#L11\">Hi</text></g></svg>\n";
     auto themed = [&body](const char* bg, std::vector<std::pair<std::string, std::string>> cols) {
         std::string s =
@@ -262,20 +262,23 @@ TEST(PcadSvg, TextRotationSqueezeAndEscaping) {
         p.texts[0].rotation = deg;
         return textElement(p);
     };
-    EXPECT_NE(rotated(89.6f).find("<g transform=\"translate(100,0) rotate(90)\">"), std::string::npos);
+    // Counter-clockwise on the page: a text at 90 reads from bottom to top.
+    EXPECT_NE(rotated(89.6f).find("<g transform=\"translate(0,100) rotate(-90)\">"), std::string::npos);
     EXPECT_EQ(rotated(359.6f).find("<g"), std::string::npos);
     EXPECT_EQ(rotated(0.4f).find("<g"), std::string::npos);
-    EXPECT_NE(rotated(-90).find("\"translate(0,100) rotate(-90)\""), std::string::npos);
+    EXPECT_NE(rotated(-90).find("\"translate(100,0) rotate(90)\""), std::string::npos);
     EXPECT_NE(rotated(180).find("\"translate(100,100) rotate(180)\""), std::string::npos);
-    EXPECT_NE(rotated(45).find("\"translate(50,50) rotate(45) translate(-50,-50)\""), std::string::npos);
-    EXPECT_NE(rotated(-45.5f).find("rotate(314)"), std::string::npos);
+    EXPECT_NE(rotated(45).find("\"translate(50,50) rotate(-45) translate(-50,-50)\""), std::string::npos);
+    EXPECT_NE(rotated(-45.5f).find("rotate(-314)"), std::string::npos);
     EXPECT_NE(rotated(1e30f).find("<svg x="), std::string::npos);
     EXPECT_EQ(rotated(std::numeric_limits<float>::infinity()).find("<g"), std::string::npos);
 
+    // Stretched so that the measured advance spans the box: "abcd" is 4441 of 2048 em wide at
+    // 90 units, four Cyrillic capitals 5185.
     p.texts[0].rotation = 0;
-    EXPECT_NE(textElement(p).find("scale(0.481,1)"), std::string::npos);
-    p.texts[0].text = "\xD0\x90\xD0\x91\xD0\x92\xD0\x93";  // four Cyrillic letters
-    EXPECT_NE(textElement(p).find("scale(0.481,1)"), std::string::npos);
+    EXPECT_NE(textElement(p).find("scale(0.512,1)"), std::string::npos);
+    p.texts[0].text = "\xD0\x90\xD0\x91\xD0\x92\xD0\x93";
+    EXPECT_NE(textElement(p).find("scale(0.439,1)"), std::string::npos);
 
     // A line feed parts the text into lines, each in its own element.
     p.texts[0].text = "a<b&c\td\r\ne\"'>\x7F";
@@ -291,7 +294,7 @@ TEST(PcadSvg, TextRotationSqueezeAndEscaping) {
     // Texts that cannot be placed are left out.
     p.texts[0].text = "";
     EXPECT_EQ(textElement(p), "");
-    p.texts[0].text = "\x80\x80";  // continuation bytes only: no code points
+    p.texts[0].text = "\xCC\x81";  // a combining mark alone: no advance
     EXPECT_EQ(textElement(p), "");
     p.texts[0].text = "abc";
     p.texts[0].hasBox = 1;

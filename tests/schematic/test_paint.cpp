@@ -176,17 +176,22 @@ TEST(PaintPcad, TextsOfSeveralLines) {
     const std::vector<DrawCall> calls = paint(core);
     const auto texts = callsOf(calls, DrawCall::Text);
     ASSERT_EQ(texts.size(), 4u);
-    const double row = 2.7 * 10;  // one line's height in pixels
+    // One line's height in pixels: a stroke cell of the default height. Each line as long as it
+    // draws: "ab" 2278 and "cd" 2163 of 2048 em, at glyphs 0.9 of the line's height.
+    const double row = 2.7 * 1.32 * 10;
+    const double length[2] = {2278.0 / 2048 * row * 0.9, 2163.0 / 2048 * row * 0.9};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(texts[i]->text, i % 2 ? "cd" : "ab");
-        EXPECT_NEAR(texts[i]->style.height, i < 2 ? row : 2 * 2.7 * 0.33 * 10, 1e-4);
-        EXPECT_NEAR(texts[i]->style.boxWidth, i < 2 ? 2 * 2.7 * 0.33 * 10 : row, 1e-4);
-        EXPECT_EQ(texts[i]->style.angle, i < 2 ? 0 : 90);
+        EXPECT_NEAR(texts[i]->style.height, i < 2 ? row : length[i % 2], 1e-4);
+        EXPECT_NEAR(texts[i]->style.boxWidth, i < 2 ? length[i % 2] : row, 1e-4);
+        // Turned counter-clockwise on the page: reading upwards, minus 90 clockwise on screen.
+        EXPECT_EQ(texts[i]->style.angle, i < 2 ? 0 : -90);
     }
     EXPECT_NEAR(texts[1]->points[0].y - texts[0]->points[0].y, row, 1e-4);
     EXPECT_EQ(texts[1]->points[0].x, texts[0]->points[0].x);
-    EXPECT_NEAR(texts[2]->points[0].x - texts[3]->points[0].x, row, 1e-4);
-    EXPECT_EQ(texts[2]->points[0].y, texts[3]->points[0].y);
+    // Reading upwards the first line lies left of the second, both starting at the bottom.
+    EXPECT_NEAR(texts[3]->points[0].x - texts[2]->points[0].x, row, 1e-4);
+    EXPECT_NEAR(texts[2]->points[0].y, texts[3]->points[0].y, 1e-9);
 }
 
 TEST(PaintPcad, BinaryOpenCirclesBeforeDotsBeforeTexts) {

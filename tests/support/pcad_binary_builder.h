@@ -21,6 +21,7 @@ struct PcadGraphic {
     std::uint16_t sheet = 1;
     std::uint8_t anchorFlag = 0;
     PcadRect rect;
+    std::uint8_t flipFlag = 0;  // attribute byte 4: the anchored text is flipped
 };
 
 struct PcadShape {
@@ -57,7 +58,8 @@ public:
     PcadBinaryBuilder& rectTag(const PcadRect& r);  // stored top, bottom, left, right
     PcadBinaryBuilder& rectTagRaw(std::int32_t top, std::int32_t bottom, std::int32_t left,
                                   std::int32_t right);
-    PcadBinaryBuilder& attrTag(std::uint8_t wireFlag, std::uint8_t anchorFlag, std::uint16_t sheet);
+    PcadBinaryBuilder& attrTag(std::uint8_t wireFlag, std::uint8_t anchorFlag, std::uint16_t sheet,
+                               std::uint8_t flipFlag = 0xEE);
 
     PcadBinaryBuilder& graphic(const PcadGraphic& g);  // 47 bytes
     PcadBinaryBuilder& shape(const PcadShape& s);      // 58 bytes
@@ -65,8 +67,10 @@ public:
     PcadBinaryBuilder& lineWidth(std::uint32_t rawWidth);  // 9 bytes, directly before a shape
     // 30 bytes, directly before a circle's shape record.
     PcadBinaryBuilder& circleChain(std::uint32_t rawWidth, double cx, double cy);
-    PcadBinaryBuilder& junctionMark();               // 2F 00 00
-    PcadBinaryBuilder& netRef(std::uint16_t netId);  // 11 bytes before a graphic record
+    PcadBinaryBuilder& junctionMark();  // 2F 00 00
+    // 11 bytes before a graphic record: 4B 08 00, the id, two bytes, the port's rotation in
+    // tenths of a degree (unread filler when not given) and two bytes.
+    PcadBinaryBuilder& netRef(std::uint16_t netId, std::uint16_t rotation = 0xEEEE);
 
     // 1D L id name 00, L counting every byte after the length field.
     PcadBinaryBuilder& named(std::uint16_t id, const std::string& name);
