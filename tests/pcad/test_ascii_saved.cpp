@@ -35,6 +35,20 @@ std::vector<std::string> strings(const Page& p) {
 
 constexpr double kMil = 0.0254;
 
+struct Turn {
+    float rotation;
+    std::uint8_t justify;
+};
+
+// The page holds exactly these texts' rotations and justifications, in order.
+void expectTurns(const Page& p, const std::vector<Turn>& expected) {
+    ASSERT_EQ(p.texts.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(p.texts[i].rotation, expected[i].rotation) << i;
+        EXPECT_EQ(p.texts[i].justify, expected[i].justify) << i;
+    }
+}
+
 TEST(AsciiSaved, UnitsInsideValuesAndSizesOfMilFiles) {
     const Page mil =
         sheetOf("Mil", "(textStyleDef \"P\" (font (fontHeight 1.74 mm) (strokeWidth 0.2 mm)))",
@@ -140,19 +154,15 @@ TEST(AsciiSaved, FlippedTextsAtQuarterTurns) {
     const Page p = sheetOf("", lib,
                            "(symbol (symbolRef \"Q\")) (symbol (symbolRef \"Q\") (isFlipped True))"
                            "(symbol (symbolRef \"Q\") (rotation 90))");
-    ASSERT_EQ(p.texts.size(), 9u);
-    const struct {
-        float rotation;
-        std::uint8_t justify;
-    } expected[9] = {
-        {90, pcad::JustifyLowerRight}, {270, pcad::JustifyLeft}, {90, pcad::JustifyLowerLeft},
-        {270, pcad::JustifyLowerLeft}, {90, pcad::JustifyRight}, {270, pcad::JustifyLowerRight},
-        {0, pcad::JustifyUpperLeft},   {0, pcad::JustifyLeft},   {0, pcad::JustifyUpperRight},
-    };
-    for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(p.texts[i].rotation, expected[i].rotation) << i;
-        EXPECT_EQ(p.texts[i].justify, expected[i].justify) << i;
-    }
+    expectTurns(p, {{90, pcad::JustifyLowerRight},
+                    {270, pcad::JustifyLeft},
+                    {90, pcad::JustifyLowerLeft},
+                    {270, pcad::JustifyLowerLeft},
+                    {90, pcad::JustifyRight},
+                    {270, pcad::JustifyLowerRight},
+                    {0, pcad::JustifyUpperLeft},
+                    {0, pcad::JustifyLeft},
+                    {0, pcad::JustifyUpperRight}});
     const pcad::Rect bottom = pcad::textBounds(p.texts[0]);
     EXPECT_DOUBLE_EQ(bottom.maxY, -65);
     EXPECT_DOUBLE_EQ(bottom.maxX, 0);
@@ -201,22 +211,15 @@ TEST(AsciiSaved, PortLabelsAlongTheirPorts) {
                 "(port (pt 10 10) (portType NoAngle_Sgl_Vert) (netNameRef \"A\") (rotation 180))"
                 "(port (pt 10 10) (portType NoAngle_Sgl_Vert) (netNameRef \"A\") (rotation 90))"
                 "(port (pt 10 10) (netNameRef \"A\") (rotation 180) (textStyleRef \"Big\"))");
-    ASSERT_EQ(p.texts.size(), 7u);
-    const struct {
-        float rotation;
-        std::uint8_t justify;
-        double height;
-    } expected[7] = {
-        {0, pcad::JustifyLowerLeft, 1.98},   {90, pcad::JustifyLowerLeft, 1.98},
-        {90, pcad::JustifyLowerRight, 1.98}, {90, pcad::JustifyLowerLeft, 1.98},
-        {90, pcad::JustifyLowerRight, 1.98}, {0, pcad::JustifyLowerRight, 1.98},
-        {0, pcad::JustifyLowerRight, 3.96},
-    };
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(p.texts[i].rotation, expected[i].rotation) << i;
-        EXPECT_EQ(p.texts[i].justify, expected[i].justify) << i;
-        EXPECT_NEAR(p.texts[i].extentHeight, expected[i].height, 1e-5) << i;
-    }
+    expectTurns(p, {{0, pcad::JustifyLowerLeft},
+                    {90, pcad::JustifyLowerLeft},
+                    {90, pcad::JustifyLowerRight},
+                    {90, pcad::JustifyLowerLeft},
+                    {90, pcad::JustifyLowerRight},
+                    {0, pcad::JustifyLowerRight},
+                    {0, pcad::JustifyLowerRight}});
+    for (std::size_t i = 0; i < p.texts.size(); ++i)
+        EXPECT_NEAR(p.texts[i].extentHeight, i < 6 ? 1.98 : 3.96, 1e-5) << i;  // stroke cells
     // "A" (1366 of 2048 em) reads upwards from the point of the second port.
     const pcad::Rect up = pcad::textBounds(p.texts[1]);
     EXPECT_DOUBLE_EQ(up.minY, 10);

@@ -16,6 +16,7 @@
 #include "pcad/load.h"
 #include "pcad/page.h"
 #include "pcad/svg.h"
+#include "tests/pcad/svg_out.h"
 
 namespace {
 
@@ -54,13 +55,6 @@ std::size_t expectLinesSpanTheirBoxes(const std::string& svg) {
         ++checked;
     }
     return checked;
-}
-
-void keep(const std::string& name, const std::string& svg) {
-    const char* dir = std::getenv("KG_SVG_OUT");
-    if (dir == nullptr || *dir == 0) return;
-    std::filesystem::create_directories(dir);
-    std::ofstream(std::filesystem::path(dir) / name, std::ios::binary) << svg;
 }
 
 pcad::Text boxed(const std::string& s, double x0, double y0, double x1, double y1, float rotation) {
@@ -111,7 +105,8 @@ TEST(FittedTexts, RealFilesDrawEveryTextWholeAndBothFormsAlike) {
             for (std::size_t k = 0; k < pages.size(); ++k) {
                 const std::string svg = pcad::renderSvg(pages[k], 2, false);
                 EXPECT_GT(expectLinesSpanTheirBoxes(svg), 0u);
-                keep("pcad_real_" + entry.path().stem().string() + "_" + std::to_string(k + 1) + ".svg", svg);
+                pcad::keepSvg(
+                    "pcad_real_" + entry.path().stem().string() + "_" + std::to_string(k + 1) + ".svg", svg);
             }
             files[entry.path().filename().string()] = std::move(pages);
         }

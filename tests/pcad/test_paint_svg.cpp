@@ -13,6 +13,7 @@
 
 #include "pcad/paint.h"
 #include "pcad/svg.h"
+#include "tests/pcad/svg_out.h"
 
 using namespace pcad;
 
@@ -87,14 +88,6 @@ Page samplePage() {
     p.texts.push_back(hi);
     p.buildIndex();
     return p;
-}
-
-// Writes the document where the test run checks every SVG for well-formedness.
-void keep(const std::string& name, const std::string& svg) {
-    const char* dir = std::getenv("KG_SVG_OUT");
-    if (dir == nullptr || *dir == 0) return;
-    std::filesystem::create_directories(dir);
-    std::ofstream(std::filesystem::path(dir) / name, std::ios::binary) << svg;
 }
 
 std::string textElement(const Page& page) {
@@ -238,8 +231,8 @@ TEST(PcadSvg, WholeDocumentInBothThemes) {
                                                 {"#L11", "#ccd1d7"}});
     EXPECT_EQ(renderSvg(p, 2, false), light);
     EXPECT_EQ(renderSvg(p, 2, true), dark);
-    keep("pcad_sample_light.svg", light);
-    keep("pcad_sample_dark.svg", dark);
+    pcad::keepSvg("pcad_sample_light.svg", light);
+    pcad::keepSvg("pcad_sample_dark.svg", dark);
 }
 
 TEST(PcadSvg, SizeMarginAndScaleClamp) {
