@@ -11,13 +11,11 @@ inline constexpr double kBox = 100;
 inline constexpr double kFontSize = 90;
 inline constexpr double kBaseline = 84;
 
-// The glyph size of a text set in a box `boxHeight` high, as a share of that height.
+// The glyphs' size as a share of the box's height: a line of text `h` high is set at 0.9 h.
 inline constexpr double kFontShare = kFontSize / kBox;
 
-// The horizontal scale that makes a line `advance` box units long (its advance at kFontSize)
-// span `width` box units; 0 for a line without advance, which draws nothing.
-inline constexpr double widthScale(double advance, double width = kBox) {
-    return advance > 0 ? width / advance : 0;
-}
+// The horizontal scale that makes a line whose advance at kFontSize is `advance` box units
+// span the box's width; 0 for a line without advance, which draws nothing.
+inline constexpr double widthScale(double advance) { return advance > 0 ? kBox / advance : 0; }
 
 }  // namespace common::fitted

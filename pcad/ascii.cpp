@@ -279,7 +279,8 @@ void drawPort(Page& page, const SExpr& port, const DesignTables& tables) {
     t.y = at.y;
     t.text = label;
     t.itemClass = ClassPortLabel;
-    auto style = tables.styles.find(port.value("textStyleRef", ""));
+    const std::string own = port.value("textStyleRef", "");
+    auto style = own.empty() ? tables.styles.end() : tables.styles.find(own);
     if (style == tables.styles.end()) style = tables.styles.find("(PortStyle)");
     t.height = style != tables.styles.end() ? style->second.height : detail::toFloat(2.6 * tables.sizeScale);
     const float cell = style != tables.styles.end() ? style->second.cellHeight : t.height;
