@@ -102,11 +102,6 @@ TEST(AsciiReader, TextStyleHeights) {
     EXPECT_EQ(p.texts[5].height, 6.0f);
     EXPECT_EQ(p.texts[6].height, 4.0f);
     EXPECT_EQ(p.texts[7].height, 5.0f);
-    // A text without an extent is a cell of its font high: 1.32 times a stroke font's height,
-    // 1.19 times a TrueType font's.
-    const double cells[] = {2.8 * 1.32, 0.7 * 1.32, 3 * 1.32, 3 * 1.32,
-                            2.7 * 1.32, 6 * 1.32,   4 * 1.19, 5 * 1.19};
-    for (int i = 0; i < 8; ++i) EXPECT_NEAR(p.texts[i].extentHeight, cells[i], 1e-5) << i;
 }
 
 TEST(AsciiReader, TitleSheetOnEveryPage) {

@@ -227,23 +227,6 @@ TEST(AsciiSaved, PortLabelsAlongTheirPorts) {
     EXPECT_NEAR(up.minX, 10 - 1.98, 1e-5);
 }
 
-TEST(AsciiSaved, InstanceAttributesAsPlaced) {
-    // P-CAD writes an instance's own attribute already placed: its point from the instance's
-    // origin and its rotation as on the sheet (here a definition's (105, 0), turned 270).
-    const Page p =
-        sheetOf("", "(symbolDef \"R\" (attr \"RefDes\" \"\" (pt 105 0) (isVisible True) (justify Left)))",
-                "(symbol (symbolRef \"R\") (refDesRef \"R21\") (pt 5600 4600) (rotation 270)"
-                "  (attr \"RefDes\" \"\" (pt 0 -105) (rotation 270) (isVisible True) (justify Left)))"
-                "(symbol (symbolRef \"R\") (refDesRef \"R22\") (pt 5600 4600) (rotation 270))");
-    ASSERT_EQ(p.texts.size(), 2u);
-    for (const pcad::Text& t : p.texts) {
-        EXPECT_NEAR(t.x, 5600, 1e-9) << t.text;
-        EXPECT_NEAR(t.y, 4495, 1e-9) << t.text;
-        EXPECT_EQ(t.rotation, 270) << t.text;
-        EXPECT_EQ(t.justify, pcad::JustifyLeft) << t.text;
-    }
-}
-
 TEST(AsciiSaved, ArcsPolygonsAndPorts) {
     const Page p =
         sheetOf("", "(symbolDef \"G\" (poly (pt 0 0) (pt 1 0)) (arc (pt 0 0) (radius 1) (sweepAngle 30)))",

@@ -330,37 +330,32 @@ TEST(BinaryTexts, FlippedTextsTurnTheOtherWay) {
 }
 
 TEST(BinaryTexts, PortLabelsAlongTheirPorts) {
-    // Rotation in the net reference, outline and point: upright by rotation 90 or 270 or by a
-    // tall outline; as high as the outline's short side, as long as the name draws at that
-    // height ("GND" 4551, "SR_D0" 6602 of 2048 em), from the end nearest the point.
+    // Upright by rotation 90 or 270 in the net reference or by a tall outline; as high as the
+    // outline's short side, as long as the name draws at that height ("SR_D0" 6602 of 2048
+    // em), from the end nearest the point (a label from the left end: the test above).
     PcadBinaryBuilder b = pcadBinaryFile();
-    b.padTo(100).netName(3, "GND").netName(4, "SR_D0");
+    b.padTo(100).netName(4, "SR_D0");
     b.padTo(400);
-    b.netRef(3, 0).graphic(at(10, 20, {9, 19, 16, 22}));
-    b.netRef(3, 1800).graphic(at(35, 20, {29, 19, 36, 22}));
+    b.netRef(4, 1800).graphic(at(35, 20, {19, 19, 36, 22}));
     b.netRef(4, 900).graphic(at(50, 10, {49, 9, 52, 30}));
     b.netRef(4, 2700).graphic(at(60, 30, {59, 9, 62, 30}));
     b.netRef(4, 900).graphic(at(70, 20, {69, 19, 90, 22}));
     b.netRef(4, 0).graphic(at(101, 10, {100, 9, 102, 30}));
     const auto pages = read(b);
     const auto& t = pages.at(0).texts;
-    ASSERT_EQ(t.size(), 6u);
-    const double gnd3 = 4551.0 / 2048 * 3 * 0.9, sr3 = 6602.0 / 2048 * 3 * 0.9, sr2 = 6602.0 / 2048 * 2 * 0.9;
-    const struct {
-        float rotation, height;
-        double x0, y0, x1, y1;
-    } expected[] = {
-        {0, 3, 9, 19, 9 + gnd3, 22},   {0, 3, 36 - gnd3, 19, 36, 22}, {90, 3, 49, 9, 52, 9 + sr3},
-        {90, 3, 59, 30 - sr3, 62, 30}, {90, 3, 78, 19, 81, 19 + sr3}, {90, 2, 100, 9, 102, 9 + sr2},
-    };
+    ASSERT_EQ(t.size(), 5u);
+    const double l3 = 6602.0 / 2048 * 3 * 0.9, l2 = 6602.0 / 2048 * 2 * 0.9;
+    // rotation, height, box
+    const double expected[5][6] = {{0, 3, 36 - l3, 19, 36, 22},
+                                   {90, 3, 49, 9, 52, 9 + l3},
+                                   {90, 3, 59, 30 - l3, 62, 30},
+                                   {90, 3, 78, 19, 81, 19 + l3},
+                                   {90, 2, 100, 9, 102, 9 + l2}};
     for (std::size_t i = 0; i < t.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(t[i].rotation, expected[i].rotation);
-        EXPECT_EQ(t[i].height, expected[i].height);
-        EXPECT_EQ(t[i].hasBox, 1);
-        EXPECT_NEAR(t[i].boxX0, expected[i].x0, 1e-9);
-        EXPECT_NEAR(t[i].boxY0, expected[i].y0, 1e-9);
-        EXPECT_NEAR(t[i].boxX1, expected[i].x1, 1e-9);
-        EXPECT_NEAR(t[i].boxY1, expected[i].y1, 1e-9);
+        const auto& e = expected[i];
+        EXPECT_EQ(t[i].rotation, e[0]) << i;
+        EXPECT_EQ(t[i].height, e[1]) << i;
+        const double box[4] = {t[i].boxX0, t[i].boxY0, t[i].boxX1, t[i].boxY1};
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(box[k], e[2 + k], 1e-9) << i << " " << k;
     }
 }

@@ -1,19 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "common/text_metrics.h"
+#include "pcad/load.h"
 #include "pcad/paint.h"
 #include "pcad/svg.h"
-#include "tests/pcad/svg_out.h"
 
 using namespace pcad;
 
@@ -88,6 +91,32 @@ Page samplePage() {
     p.texts.push_back(hi);
     p.buildIndex();
     return p;
+}
+
+// Writes the document where the test run checks every SVG for well-formedness.
+void keep(const std::string& name, const std::string& svg) {
+    const char* dir = std::getenv("KG_SVG_OUT");
+    if (dir == nullptr || *dir == 0) return;
+    std::filesystem::create_directories(dir);
+    std::ofstream(std::filesystem::path(dir) / name, std::ios::binary) << svg;
+}
+
+// Every text element's scale times its line's advance at font size 90 spans the 100 units of
+// its (row of the) box, within what three decimals of the scale allow; lines that hold an
+// escaped character are passed over. Returns how many it checked.
+std::size_t expectLinesSpanTheirBoxes(const std::string& svg) {
+    EXPECT_EQ(svg.find("overflow=\"hidden\""), std::string::npos);
+    std::size_t checked = 0;
+    const std::string open = "<text transform=\"scale(";
+    for (auto at = svg.find(open); at != std::string::npos; at = svg.find(open, at + 1)) {
+        const double sx = std::strtod(svg.c_str() + at + open.size(), nullptr);
+        const std::size_t start = svg.find('>', at) + 1;
+        const std::string line = svg.substr(start, svg.find("</text>", start) - start);
+        if (line.find('&') != std::string::npos) continue;
+        EXPECT_NEAR(sx * common::advanceEm(line) * 90, 100, 0.05 / sx + 1e-6) << line;
+        ++checked;
+    }
+    return checked;
 }
 
 std::string textElement(const Page& page) {
@@ -231,8 +260,8 @@ TEST(PcadSvg, WholeDocumentInBothThemes) {
                                                 {"#L11", "#ccd1d7"}});
     EXPECT_EQ(renderSvg(p, 2, false), light);
     EXPECT_EQ(renderSvg(p, 2, true), dark);
-    pcad::keepSvg("pcad_sample_light.svg", light);
-    pcad::keepSvg("pcad_sample_dark.svg", dark);
+    keep("pcad_sample_light.svg", light);
+    keep("pcad_sample_dark.svg", dark);
 }
 
 TEST(PcadSvg, SizeMarginAndScaleClamp) {
@@ -332,4 +361,84 @@ TEST(PcadSvg, WriteFailureIsReported) {
 #else
     GTEST_SKIP() << "needs /dev/full";
 #endif
+}
+
+TEST(PcadSvg, MeasuredLinesSpanTheirBoxes) {
+    Page p;
+    const struct {
+        const char* text;
+        Rect box;
+        float rotation;
+    } boxed[] = {{"WWWW", {10, 10, 30, 13}, 0},
+                 {"MDNC", {10, 20, 13, 40}, 90},
+                 {"iiii", {40, 10, 60, 13}, 270},
+                 {"SRAM\nGND\nW", {40, 20, 60, 29}, 0}};
+    for (const auto& b : boxed) {
+        Text t = label(0, 0, b.text, 6);
+        t.hasBox = 1;
+        t.boxX0 = b.box.minX;
+        t.boxY0 = b.box.minY;
+        t.boxX1 = b.box.maxX;
+        t.boxY1 = b.box.maxY;
+        t.rotation = b.rotation;
+        p.texts.push_back(t);
+    }
+    p.texts.push_back(label(70, 70, "SR_D0", 6));  // no box: as wide as it measures
+    p.buildIndex();
+    const std::string svg = renderSvg(p, 2, false);
+    EXPECT_EQ(expectLinesSpanTheirBoxes(svg), 7u);
+    // "WWWW" is 7732 of 2048 em: the old guess of 0.578 em a character overflowed its box by
+    // two thirds, and the clip cut its tail.
+    EXPECT_NE(svg.find("scale(0.294,1)\" x=\"0\" y=\"84\" font-family=\"Arial, sans-serif\" "
+                       "font-size=\"90.000\" fill=\"#141414\">WWWW<"),
+              std::string::npos);
+}
+
+TEST(PcadSvg, RealFilesDrawEveryTextWholeAndBothFormsAlike) {
+    const std::filesystem::path root(KG_TESTDATA);
+    std::map<std::string, std::vector<Page>> files;
+    for (const char* dir : {"pcad-bin", "pcad-ascii"}) {
+        if (!std::filesystem::exists(root / dir)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(root / dir)) {
+            if (entry.path().extension() != ".sch") continue;
+            SCOPED_TRACE(entry.path().string());
+            std::vector<Page> pages = loadFile(entry.path().string());
+            for (std::size_t k = 0; k < pages.size(); ++k) {
+                const std::string svg = renderSvg(pages[k], 2, false);
+                EXPECT_GT(expectLinesSpanTheirBoxes(svg), 0u);
+                keep("pcad_real_" + entry.path().stem().string() + "_" + std::to_string(k + 1) + ".svg", svg);
+            }
+            files[entry.path().filename().string()] = std::move(pages);
+        }
+    }
+    if (!files.contains("a6008mb2.sch") || !files.contains("a600_8mb_2008.sch"))
+        GTEST_SKIP() << "the twin files are not present";
+
+    // The binary boxes, unturned, by string (millimetres).
+    std::multimap<std::string, std::pair<double, double>> boxes;
+    for (const Page& page : files["a6008mb2.sch"]) {
+        for (const Text& t : page.texts) {
+            if (!t.hasBox) continue;
+            double w = std::fabs(t.boxX1 - t.boxX0), h = std::fabs(t.boxY1 - t.boxY0);
+            if (t.rotation == 90 || t.rotation == 270) std::swap(w, h);
+            boxes.emplace(t.text, std::make_pair(w, h));
+        }
+    }
+    // The ASCII twin is in mil. Each of its values and designators that the binary file holds
+    // too is sized within 15 % of one of its binary twins.
+    std::size_t compared = 0;
+    for (const Page& page : files["a600_8mb_2008.sch"]) {
+        for (const Text& t : page.texts) {
+            if (t.itemClass != ClassAttributeText || !boxes.contains(t.text)) continue;
+            ++compared;
+            const double w = t.extentWidth * 0.0254, h = t.extentHeight * 0.0254;
+            bool near = false;
+            const auto [from, to] = boxes.equal_range(t.text);
+            for (auto it = from; it != to && !near; ++it)
+                near = std::fabs(w / it->second.first - 1) <= 0.15 &&
+                       std::fabs(h / it->second.second - 1) <= 0.15;
+            EXPECT_TRUE(near) << t.text << " " << w << " by " << h;
+        }
+    }
+    EXPECT_GT(compared, 150u);
 }

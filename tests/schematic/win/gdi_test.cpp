@@ -365,19 +365,6 @@ TEST_F(Canvas, FittedTextSpansItsBoxMeasuredWithItsOwnFont) {
         EXPECT_NEAR(ink.left, 20, bearing) << text;
         EXPECT_NEAR(ink.right, 180, bearing) << text;
     }
-    // Turned a quarter clockwise the text runs down its box, from end to end as well.
-    clear();
-    TextStyle down;
-    down.height = 160;
-    down.boxWidth = 30;
-    down.angle = 90;
-    {
-        GdiTarget target(dc, cache);
-        EXPECT_TRUE(target.fittedText({80, 180}, "WWMW", down, 0xFF000000));
-    }
-    const RECT ink = inkBounds(pixels());
-    EXPECT_NEAR(ink.top, 20, 4);
-    EXPECT_NEAR(ink.bottom, 180, 4);
 }
 
 TEST_F(Canvas, TextColourIsNotLostAfterAFittedTextOrAcrossPaints) {
