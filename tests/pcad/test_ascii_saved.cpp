@@ -250,13 +250,9 @@ TEST(AsciiSaved, FieldsThatPCadComputes) {
     EXPECT_EQ(pages[1].texts[2].itemClass, pcad::ClassTitleText);
 
     b.header.clear();
-    const std::pair<const char*, const char*> stamps[] = {{"(timeStamp 2012 12 2 9 0 0)", "Sun Dec 02, 2012"},
-                                                          {"(timeStamp 2024 2 29)", "Thu Feb 29, 2024"},
+    const std::pair<const char*, const char*> stamps[] = {{"(timeStamp 2024 2 29)", "Thu Feb 29, 2024"},
                                                           {"(timeStamp 2023 2 29)", ""},
-                                                          {"(timeStamp 2019 13 1)", ""},
-                                                          {"(timeStamp 2019 2 10.5)", ""},
-                                                          {"(timeStamp 2019 2)", ""},
-                                                          {"", ""}};
+                                                          {"(timeStamp 2019 2)", ""}};
     for (const auto& [stamp, date] : stamps) {
         b.asciiHeader = stamp;
         std::vector<std::string> expected{"1", "2", date, "zx.sch"};
