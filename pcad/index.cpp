@@ -67,53 +67,35 @@ std::int32_t Page::row(double y) const { return cellOf(y, gridMinY, gridMaxY - g
 void Page::indexItems() {
     items.clear();
     items.reserve(lines.size() + circles.size() + texts.size());
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    itemBox = {inf, inf, -inf, -inf};
+    auto add = [this](std::uint8_t kind, std::size_t index, double minX, double minY, double maxX,
+                      double maxY) {
+        items.push_back(Item{kind, static_cast<std::uint32_t>(index), minX, minY, maxX, maxY});
+        if (!(minX <= maxX && minY <= maxY)) return;
+        itemBox.minX = std::min(itemBox.minX, minX);
+        itemBox.minY = std::min(itemBox.minY, minY);
+        itemBox.maxX = std::max(itemBox.maxX, maxX);
+        itemBox.maxY = std::max(itemBox.maxY, maxY);
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
-        Item it;
-        it.kind = KindLine;
-        it.index = static_cast<std::uint32_t>(i);
-        it.minX = std::min(l.x1, l.x2);
-        it.minY = std::min(l.y1, l.y2);
-        it.maxX = std::max(l.x1, l.x2);
-        it.maxY = std::max(l.y1, l.y2);
-        items.push_back(it);
+        add(KindLine, i, std::min(l.x1, l.x2), std::min(l.y1, l.y2), std::max(l.x1, l.x2),
+            std::max(l.y1, l.y2));
     }
     for (std::size_t i = 0; i < circles.size(); ++i) {
         const Circle& c = circles[i];
         const double r = c.diameter * 0.5;
-        Item it;
-        it.kind = KindCircle;
-        it.index = static_cast<std::uint32_t>(i);
-        it.minX = c.x - r;
-        it.minY = c.y - r;
-        it.maxX = c.x + r;
-        it.maxY = c.y + r;
-        items.push_back(it);
+        add(KindCircle, i, c.x - r, c.y - r, c.x + r, c.y + r);
     }
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const Rect b = textBounds(texts[i]);
-        Item it;
-        it.kind = KindText;
-        it.index = static_cast<std::uint32_t>(i);
-        it.minX = b.minX;
-        it.minY = b.minY;
-        it.maxX = b.maxX;
-        it.maxY = b.maxY;
-        items.push_back(it);
-    }
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    itemBox = {inf, inf, -inf, -inf};
-    for (const Item& it : items) {
-        if (!(it.minX <= it.maxX && it.minY <= it.maxY)) continue;
-        itemBox.minX = std::min(itemBox.minX, it.minX);
-        itemBox.minY = std::min(itemBox.minY, it.minY);
-        itemBox.maxX = std::max(itemBox.maxX, it.maxX);
-        itemBox.maxY = std::max(itemBox.maxY, it.maxY);
+        add(KindText, i, b.minX, b.minY, b.maxX, b.maxY);
     }
 }
 
-// Every item that meets the page rectangle goes into the cells it covers, or once into the
-// wide list when it covers many. The lists are laid out in two passes: the first finds each
+// Every item whose box holds no NaN goes into the cells it covers, or once into the wide list
+// when it covers many. The lists are laid out in two passes: the first finds each
 // item's cells and counts each cell's entries, the second places them, so every buffer is
 // allocated once at its final size.
 void Page::fillCells() {
