@@ -1,7 +1,9 @@
 // The ACCEL_ASCII reader: the design's tables, then each sheet with its title sheet, symbols and texts.
 #include "pcad/ascii.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -36,6 +38,10 @@ struct DesignTables {
     NodeTable componentDefs;
     double sizeScale = 1;  // the reader's fixed sizes, millimetres, in the file's unit
     std::unordered_map<std::string, std::string> fields;
+    // What the title block's computed fields show besides each page's own number.
+    std::string fileName;
+    std::string saved;  // the date the header stamps, "Sun Feb 10, 2019"
+    std::size_t sheetCount = 0;
     const SExpr* titleSheet = nullptr;
     double width = kDefaultPageSize.width;
     double height = kDefaultPageSize.height;
@@ -72,6 +78,35 @@ const SExpr* chosenFont(const SExpr& def, const std::vector<const SExpr*>& fonts
         if (!trueType) break;
     }
     return chosen != nullptr ? chosen : fonts.front();
+}
+
+// The file's name without its folder; the header holds the path P-CAD saved it to.
+std::string fileNameOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The date of the header's (timeStamp year month day hour minute second) as P-CAD writes it in
+// a title block, "Sun Feb 10, 2019"; empty when the stamp holds no valid date.
+std::string savedDate(const SExpr& stamp) {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static constexpr int kMost[] = {9999, 12, 31};  // year, month, day
+    int ymd[3];
+    for (int i = 0; i < 3; ++i) {
+        const double v = toDouble(stamp.atom(static_cast<std::size_t>(i) + 1, ""), 0);
+        if (!(v >= 1 && v <= kMost[i]) || v != std::floor(v)) return {};
+        ymd[i] = static_cast<int>(v);
+    }
+    namespace chrono = std::chrono;
+    const chrono::year_month_day date{chrono::year{ymd[0]}, chrono::month{static_cast<unsigned>(ymd[1])},
+                                      chrono::day{static_cast<unsigned>(ymd[2])}};
+    if (!date.ok()) return {};  // 31 April, 29 February of a common year
+    const unsigned weekday = chrono::weekday{chrono::sys_days{date}}.c_encoding();
+    char text[24];
+    std::snprintf(text, sizeof text, "%s %s %02d, %04d", kDays[weekday], kMonths[ymd[1] - 1], ymd[2], ymd[0]);
+    return text;
 }
 
 void readStyles(const SExpr& library, double sizeScale, StyleTable& styles) {
@@ -112,6 +147,19 @@ DesignTables readDesignTables(const SExpr& root, const SExpr& design, double siz
     return tables;
 }
 
+// The value of a title-block field: its definition's, or for the fields that P-CAD fills in
+// itself (they have no definition) the page's number, the number of pages, the file's name
+// and the date it was saved.
+std::optional<std::string> fieldValue(const std::string& name, const Page& page, const DesignTables& tables) {
+    const auto it = tables.fields.find(name);
+    if (it != tables.fields.end()) return it->second;
+    if (name == "Sheet Number") return std::to_string(page.number);
+    if (name == "Number Of Sheets") return std::to_string(tables.sheetCount);
+    if (name == "Filename") return tables.fileName;
+    if (name == "Current Date") return tables.saved;
+    return std::nullopt;
+}
+
 void drawTitleSheet(Page& page, const DesignTables& tables) {
     if (tables.titleSheet == nullptr) return;
     const Placement identity;
@@ -121,9 +169,9 @@ void drawTitleSheet(Page& page, const DesignTables& tables) {
         } else if (item.is("text")) {
             addText(page, item, ClassTitleText, tables.styles, identity, 0, std::nullopt, tables.sizeScale);
         } else if (item.is("field")) {
-            const auto it = tables.fields.find(item.atom(1, ""));
-            if (it != tables.fields.end())
-                addText(page, item, ClassTitleText, tables.styles, identity, 0, it->second, tables.sizeScale);
+            if (auto value = fieldValue(item.atom(1, ""), page, tables))
+                addText(page, item, ClassTitleText, tables.styles, identity, 0, std::move(value),
+                        tables.sizeScale);
         }
     }
 }
@@ -343,6 +391,8 @@ Page readSheet(const SExpr& sheet, std::size_t position, const DesignTables& tab
             drawJunction(page, item, k);
         } else if (word == "port") {
             drawPort(page, item, tables);
+        } else if (word == "bus") {
+            addBus(page, item, k);
         } else if (word == "symbol") {
             drawSymbol(page, item, tables);
         } else {
@@ -365,11 +415,14 @@ std::vector<Page> readAscii(const std::uint8_t* data, std::size_t size) {
 
     const SExpr& design = root.find("schematicDesign");
     if (!design.isList) throw std::runtime_error("Missing schematicDesign");
-    const DesignTables tables = readDesignTables(root, design, fixedSizeScale(unit));
+    DesignTables tables = readDesignTables(root, design, fixedSizeScale(unit));
 
     const std::vector<const SExpr*> sheets = design.findAll("sheet");
     if (sheets.empty()) throw std::runtime_error("ASCII file has no sheets");
     if (sheets.size() > kMaxSheets) throw std::runtime_error("ASCII file has too many sheets");
+    tables.sheetCount = sheets.size();
+    tables.fileName = fileNameOf(root.atom(1, ""));
+    tables.saved = savedDate(root.find("asciiHeader").find("timeStamp"));
 
     std::vector<Page> pages;
     pages.reserve(sheets.size());

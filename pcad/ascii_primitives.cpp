@@ -27,6 +27,8 @@ float toFloat(double v) {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+// Buses are drawn 30 mil wide, as the binary reader finds them.
+constexpr double kBusWidth = 0.762;  // millimetres
 
 AsciiPoint pointOf(const SExpr& pt) { return {toDouble(pt.atom(1, ""), 0), toDouble(pt.atom(2, ""), 0)}; }
 
@@ -62,6 +64,24 @@ inline void pushLine(Page& page, AsciiPoint a, AsciiPoint b, float width, std::u
     line.width = width;
     line.itemClass = itemClass;
     page.lines.push_back(line);
+}
+
+// Lines between consecutive points of the node's "pt" lists, placed; closed back to the
+// first point when there are at least `closeFrom` points (never when it is 0).
+void pushPath(Page& page, const SExpr& node, const Placement& placement, float width, std::uint8_t itemClass,
+              std::size_t closeFrom) {
+    AsciiPoint first, prev;
+    std::size_t points = 0;
+    for (const SExpr& c : node.children) {
+        if (!c.is("pt")) continue;
+        const AsciiPoint p = placement.apply(pointOf(c));
+        if (points++ == 0)
+            first = p;
+        else
+            pushLine(page, prev, p, width, itemClass);
+        prev = p;
+    }
+    if (closeFrom > 0 && points >= closeFrom) pushLine(page, prev, first, width, itemClass);
 }
 
 // An arc whose last two points coincide is drawn as a filled dot at its first point.
@@ -306,20 +326,12 @@ void addAngleArc(Page& page, const SExpr& node, std::uint8_t itemClass, const Pl
 
 void addPoly(Page& page, const SExpr& node, std::uint8_t itemClass, const Placement& placement,
              double sizeScale) {
-    const float width = strokeWidth(node, 0.25 * sizeScale);
-    AsciiPoint first, prev;
-    std::size_t points = 0;
-    for (const SExpr& c : node.children) {
-        if (!c.is("pt")) continue;
-        const AsciiPoint p = placement.apply(pointOf(c));
-        if (points++ == 0)
-            first = p;
-        else
-            pushLine(page, prev, p, width, itemClass);
-        prev = p;
-    }
     // Two points make one line, which closing would only draw again.
-    if (points >= 3) pushLine(page, prev, first, width, itemClass);
+    pushPath(page, node, placement, strokeWidth(node, 0.25 * sizeScale), itemClass, 3);
+}
+
+void addBus(Page& page, const SExpr& node, double sizeScale) {
+    pushPath(page, node, Placement{}, detail::toFloat(kBusWidth * sizeScale), ClassBus, 0);
 }
 
 void addPinLine(Page& page, const SExpr& pin, const Placement& placement, double sizeScale) {

@@ -1,6 +1,6 @@
 // Builders that turn single keyword lists of a P-CAD text schematic ("line",
-// "triplePointArc", "arc", "poly", "pin", "text", "pt") into primitives of a page. Lists that lack what a
-// builder needs are dropped without a message.
+// "triplePointArc", "arc", "poly", "bus", "pin", "text", "pt") into primitives of a page.
+// Lists that lack what a builder needs are dropped without a message.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +66,10 @@ void addAngleArc(Page& page, const SExpr& node, std::uint8_t itemClass, const Pl
 // Appends the closed outline through the points of a "poly" list.
 void addPoly(Page& page, const SExpr& node, std::uint8_t itemClass, const Placement& placement,
              double sizeScale = 1);
+
+// Appends the segments between consecutive points of a "bus" list, not closed: buses, 30 mil
+// (0.762 mm) wide.
+void addBus(Page& page, const SExpr& node, double sizeScale = 1);
 
 // Appends the stroke of a "pin" list: from its point, "pinLength" long (300 mil when absent),
 // along its own "rotation", then placed; symbol graphics.

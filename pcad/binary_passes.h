@@ -121,7 +121,6 @@ void readShapes(ReadContext& ctx);
 // The pin whose record ends with the point tag at i, when one does: its line, and the
 // offsets of the texts it hides.
 void readPinEndingAt(ReadContext& ctx, std::size_t i);
-void fitPagesToLines(ReadContext& ctx);
 void readJunctions(ReadContext& ctx);
 void readNetLabels(ReadContext& ctx);
 void readTexts(ReadContext& ctx, const std::unordered_map<std::int32_t, float>& styles);

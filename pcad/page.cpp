@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "pcad/text_layout.h"
@@ -37,7 +38,9 @@ Page::Page()
       gridMinX(0),
       gridMinY(0),
       gridMaxX(0),
-      gridMaxY(0) {}
+      gridMaxY(0),
+      itemBox{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+              -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()} {}
 
 Point View::toScreen(double x, double y) const {
     return {(x - centerX) * scale + width * 0.5, (centerY - y) * scale + height * 0.5};

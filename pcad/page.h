@@ -131,6 +131,12 @@ public:
     std::vector<Item> items;
 
     void buildIndex();
+    // The bounds of the items as the last buildIndex found them, or the page rectangle when
+    // there are none: what fitting the page to a view frames.
+    Rect itemBounds() const;
+    // What the index covers: the page rectangle and every item (the page rectangle before the
+    // index is built).
+    Rect coveredArea() const;
     // Calls visit once for every item whose box meets the rectangle (edges inclusive).
     void query(double minX, double minY, double maxX, double maxY,
                const std::function<void(const Item&)>& visit) const;
@@ -141,7 +147,8 @@ private:
     // Lets the tests look at the grid; defined only by them.
     friend struct PageGridAccess;
 
-    // The uniform grid over the page rectangle, derived by buildIndex with the items. Only the
+    // The uniform grid over the page rectangle and the items' bounds, derived by buildIndex
+    // with the items. Only the
     // cells that hold items are kept, so that the grid's memory follows what the page holds
     // (an empty page keeps none): their numbers (row-major, row 0 at the bottom) ascending,
     // where each one's list starts in cellItems (one start more ends the last list), and all
@@ -155,8 +162,12 @@ private:
     std::vector<std::uint32_t> wideItems;
     std::int32_t gridCols, gridRows;
     double gridMinX, gridMinY, gridMaxX, gridMaxY;
+    Rect itemBox;  // of the items' boxes; inverted (+inf to -inf) when there are none
 
     void indexItems();
+    // The clamped column and row of a world coordinate.
+    std::int32_t column(double x) const;
+    std::int32_t row(double y) const;
     void fillCells();
     std::vector<std::pair<std::size_t, std::uint32_t>> wideItemsMet(std::int32_t c0, std::int32_t c1,
                                                                     std::int32_t r0, std::int32_t r1) const;

@@ -166,14 +166,16 @@ std::string renderSvg(const Page& page, double scale, bool dark) {
     if (s < 0.2) s = 0.2;
     if (s > 40) s = 40;
     if (std::isnan(s)) s = 0.2;
-    const double w = (page.width + 8) * s;
-    const double h = (page.height + 8) * s;
+    // The page rectangle and whatever the page holds beyond it.
+    const Rect area = page.coveredArea();
+    const double w = (area.maxX - area.minX + 8) * s;
+    const double h = (area.maxY - area.minY + 8) * s;
     View view;
     view.width = w;
     view.height = h;
     view.scale = s;
-    view.centerX = page.width * 0.5 + page.originX;
-    view.centerY = page.height * 0.5 + page.originY;
+    view.centerX = (area.maxX - area.minX) * 0.5 + area.minX;
+    view.centerY = (area.maxY - area.minY) * 0.5 + area.minY;
 
     SvgCanvas canvas;
     std::string& out = canvas.out();

@@ -90,9 +90,10 @@ public:
     }
     std::int32_t ySign() const override { return -1; }
 
+    // The drawing, not the workspace around it, which is often mostly empty.
     Extent extent() const override {
-        const pcad::Page& page = pages_[current_];
-        return {page.originX, page.originY, page.originX + page.width, page.originY + page.height};
+        const pcad::Rect r = pages_[current_].itemBounds();
+        return {r.minX, r.minY, r.maxX, r.maxY};
     }
 
     void paint(DrawTarget& target, const ViewTransform& view, std::uint32_t visibleMask,

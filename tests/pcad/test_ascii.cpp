@@ -143,10 +143,11 @@ TEST(AsciiReader, SheetItems) {
               "(port (pt 7 8) (portName) (netNameRef \"Fallback\"))"
               "(port (pt 7 8))"))[0];
 
-    ASSERT_EQ(p.lines.size(), 2u + 1u + 56u + 3u);  // wires, line, arc, closed poly
+    ASSERT_EQ(p.lines.size(), 2u + 1u + 56u + 1u + 3u);  // wires, line, arc, bus, closed poly
     EXPECT_EQ(p.lines[1].itemClass, pcad::ClassWire);
     EXPECT_EQ(p.lines[2].itemClass, pcad::ClassSheetGraphics);
     EXPECT_EQ(p.lines[3].itemClass, pcad::ClassSheetGraphics);
+    EXPECT_EQ(p.lines[59].itemClass, pcad::ClassBus);
 
     ASSERT_EQ(p.circles.size(), 1u);
     EXPECT_EQ(p.circles[0].diameter, 0.9f);
@@ -279,10 +280,10 @@ TEST(AsciiReader, FeatureTestSample) {
     EXPECT_EQ(pages[1].name, "IO");
     EXPECT_EQ(pages[0].width, 17000);
     EXPECT_EQ(pages[0].height, 11000);
-    // Main: 5 wires, a free line, two quarter arcs of 28 segments, a closed triangle and three
+    // Main: 5 wires, two buses, a free line, two quarter arcs of 28 segments, a closed triangle and three
     // symbols: two gates of 151 lines (2 pins, 5 lines, a 113-segment circle, a quarter arc of
     // 28, a triangle) and a ground of 2.
-    EXPECT_EQ(pages[0].lines.size(), 369u);
+    EXPECT_EQ(pages[0].lines.size(), 371u);
     EXPECT_EQ(pages[0].circles.size(), 2u);
     // Two ports, two notes; each gate its two pin numbers, two pin names and its caption; the
     // ground's pin number.
@@ -300,10 +301,10 @@ TEST(AsciiReader, FeatureTestSample) {
         }
     }
     // The sheet's quarter arc is written centre first: it runs from its second point to its third.
-    EXPECT_EQ(pages[0].lines[338].x1, 3700);
-    EXPECT_EQ(pages[0].lines[338].y1, 1000);
-    EXPECT_NEAR(pages[0].lines[365].x2, 3500, 1e-6);
-    EXPECT_NEAR(pages[0].lines[365].y2, 1200, 1e-6);
+    EXPECT_EQ(pages[0].lines[340].x1, 3700);
+    EXPECT_EQ(pages[0].lines[340].y1, 1000);
+    EXPECT_NEAR(pages[0].lines[367].x2, 3500, 1e-6);
+    EXPECT_NEAR(pages[0].lines[367].y2, 1200, 1e-6);
     // Millimetre numbers in this mil file are converted.
     EXPECT_NEAR(pages[1].circles[0].x, 1000, 1e-9);
     EXPECT_NEAR(pages[1].lines[0].x2, 2000, 1e-9);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "pcad/ascii.h"
@@ -310,3 +312,54 @@ TEST(AsciiSaved, NotesOfSeveralLines) {
 }
 
 }  // namespace
+
+// Buses are drawn as the binary reader draws them; an entry adds nothing, since its wire
+// already ends on the bus.
+TEST(AsciiSaved, BusesAndTheirEntries) {
+    const Page mil = sheetOf("Mil", "",
+                             "(bus \"B\" (pt 1000 500) (pt 1000 1500) (pt 2000 1500))"
+                             "(busEntry (busNameRef \"B\") (pt 1000 1200) (orient Right))"
+                             "(wire (line (pt 900 1200) (pt 1000 1200)))");
+    ASSERT_EQ(mil.lines.size(), 3u);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(mil.lines[k].itemClass, pcad::ClassBus);
+        EXPECT_FLOAT_EQ(mil.lines[k].width, 30);
+    }
+    EXPECT_EQ(std::make_tuple(mil.lines[1].x1, mil.lines[1].y1, mil.lines[1].x2, mil.lines[1].y2),
+              std::make_tuple(1000.0, 1500.0, 2000.0, 1500.0));
+    EXPECT_EQ(mil.lines[2].itemClass, pcad::ClassWire);
+
+    const Page mm = sheetOf("mm", "", "(bus \"B\" (pt 0 0) (pt 10 0)) (bus \"C\" (pt 5 5))");
+    ASSERT_EQ(mm.lines.size(), 1u);
+    EXPECT_EQ(mm.lines[0].width, 0.762f);
+}
+
+// The title block's fields that have no definition are filled in as P-CAD does: the page's
+// number, the number of pages, the file's name and the date the header stamps.
+TEST(AsciiSaved, FieldsThatPCadComputes) {
+    PcadAsciiBuilder b("mm");
+    b.fileName = "Z:\\boards\\release\\zx.sch";
+    b.asciiHeader = "(timeStamp 2019 2 10 21 8 13)";
+    b.header = "(designInfo (fieldSet \"(Default)\" (fieldDef \"Filename\" \"\")))";
+    b.design =
+        "(titleSheet \"\" (field \"Sheet Number\" (pt 1 1)) (field \"Number Of Sheets\" (pt 2 1))"
+        " (field \"Current Date\" (pt 3 1)) (field \"Filename\" (pt 4 1)) (field \"Time\" (pt 5 1)))";
+    b.sheet("").sheet("");
+    const std::vector<Page> pages = read(b);
+    ASSERT_EQ(pages.size(), 2u);
+    // A definition wins, also an empty one: its field stays empty.
+    EXPECT_EQ(strings(pages[0]), (std::vector<std::string>{"1", "2", "Sun Feb 10, 2019"}));
+    EXPECT_EQ(strings(pages[1]), (std::vector<std::string>{"2", "2", "Sun Feb 10, 2019"}));
+    EXPECT_EQ(pages[1].texts[2].itemClass, pcad::ClassTitleText);
+
+    b.header.clear();
+    const std::pair<const char*, const char*> stamps[] = {{"(timeStamp 2024 2 29)", "Thu Feb 29, 2024"},
+                                                          {"(timeStamp 2023 2 29)", ""},
+                                                          {"(timeStamp 2019 2)", ""}};
+    for (const auto& [stamp, date] : stamps) {
+        b.asciiHeader = stamp;
+        std::vector<std::string> expected{"1", "2", date, "zx.sch"};
+        if (*date == 0) expected.erase(expected.begin() + 2);  // no date: the field stays empty
+        EXPECT_EQ(strings(read(b).at(0)), expected) << stamp;
+    }
+}

@@ -77,7 +77,7 @@ Page samplePage() {
     p.height = 8;
     p.lines.push_back(seg(0, 0, 10, 0, 0.3f, 4));
     p.lines.push_back(seg(0, 0, 0, 8, 1.5f, 0));
-    p.lines.push_back(seg(-10, -10, -9, -10, 1, 1));  // off the page: never drawn
+    p.lines.push_back(seg(-10, -10, -9, -10, 1, 1));  // off the page: the document grows to hold it
     p.circles.push_back(dot(10, 0, 1, 0, 10, true));
     p.circles.push_back(dot(4, 4, 2, 0.25f, 2, false));
     p.texts.push_back(label(2, 6, "A<&", 7));
@@ -219,25 +219,26 @@ TEST(PcadPaint, StrokesColoursAndCulling) {
 TEST(PcadSvg, WholeDocumentInBothThemes) {
     const Page p = samplePage();
     const std::string body =
-        "<path d=\"M8.000 24.000 L8.000 8.000\" stroke=\"#L0\" stroke-width=\"3.000\" fill=\"none\"/>\n"
-        "<path d=\"M8.000 24.000 L28.000 24.000\" stroke=\"#L4\" stroke-width=\"1.000\" fill=\"none\"/>\n"
-        "<circle cx=\"16.000\" cy=\"16.000\" r=\"2.000\" fill=\"none\" stroke=\"#L2\" "
+        "<path d=\"M28.000 24.000 L28.000 8.000\" stroke=\"#L0\" stroke-width=\"3.000\" fill=\"none\"/>\n"
+        "<path d=\"M8.000 44.000 L10.000 44.000\" stroke=\"#L1\" stroke-width=\"2.000\" fill=\"none\"/>\n"
+        "<path d=\"M28.000 24.000 L48.000 24.000\" stroke=\"#L4\" stroke-width=\"1.000\" fill=\"none\"/>\n"
+        "<circle cx=\"36.000\" cy=\"16.000\" r=\"2.000\" fill=\"none\" stroke=\"#L2\" "
         "stroke-width=\"1.000\"/>\n"
-        "<circle cx=\"28.000\" cy=\"24.000\" r=\"1.000\" fill=\"#L10\" stroke=\"#L10\" "
+        "<circle cx=\"48.000\" cy=\"24.000\" r=\"1.000\" fill=\"#L10\" stroke=\"#L10\" "
         "stroke-width=\"1.000\"/>\n"
-        "<svg x=\"12.000\" y=\"8.000\" width=\"6.905\" height=\"4.000\" viewBox=\"0 0 100 100\" "
+        "<svg x=\"32.000\" y=\"8.000\" width=\"6.905\" height=\"4.000\" viewBox=\"0 0 100 100\" "
         "preserveAspectRatio=\"none\" overflow=\"visible\"><text transform=\"scale(0.579,1)\" x=\"0\" "
         "y=\"84\" font-family=\"Arial, sans-serif\" font-size=\"90.000\" "
         "fill=\"#L7\">A&lt;&amp;</text></svg>\n"
-        "<svg x=\"22.000\" y=\"18.000\" width=\"4.000\" height=\"4.000\" viewBox=\"0 0 100 100\" "
+        "<svg x=\"42.000\" y=\"18.000\" width=\"4.000\" height=\"4.000\" viewBox=\"0 0 100 100\" "
         "preserveAspectRatio=\"none\" overflow=\"visible\"><g transform=\"translate(0,100) rotate(-90)\">"
         "<text transform=\"scale(1.177,1)\" x=\"0\" y=\"84\" font-family=\"Arial, sans-serif\" "
         "font-size=\"90.000\" fill=\"#L11\">Hi</text></g></svg>\n";
     auto themed = [&body](const char* bg, std::vector<std::pair<std::string, std::string>> cols) {
         std::string s =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40.000\" height=\"32.000\" "
-            "viewBox=\"0 0 40.000 32.000\">\n<rect width=\"100%\" height=\"100%\" fill=\"" +
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60.000\" height=\"52.000\" "
+            "viewBox=\"0 0 60.000 52.000\">\n<rect width=\"100%\" height=\"100%\" fill=\"" +
             std::string(bg) + "\"/>\n" + body + "</svg>\n";
         for (const auto& [from, to] : cols) {
             for (auto at = s.find(from + "\""); at != std::string::npos; at = s.find(from + "\"")) {
@@ -247,12 +248,14 @@ TEST(PcadSvg, WholeDocumentInBothThemes) {
         return s;
     };
     const std::string light = themed("#ffffff", {{"#L0", "#696969"},
+                                                 {"#L1", "#141414"},
                                                  {"#L4", "#09831d"},
                                                  {"#L2", "#2c2c2c"},
                                                  {"#L10", "#09831d"},
                                                  {"#L7", "#005169"},
                                                  {"#L11", "#282828"}});
     const std::string dark = themed("#080a0d", {{"#L0", "#787d84"},
+                                                {"#L1", "#e0e6ec"},
                                                 {"#L4", "#23e136"},
                                                 {"#L2", "#aeb8c3"},
                                                 {"#L10", "#2de232"},

@@ -43,6 +43,12 @@ std::vector<const DrawCall*> callsOf(const std::vector<DrawCall>& calls, DrawCal
     return out;
 }
 
+// The centre of the first page's drawing, which fitting puts at the viewport's centre.
+pcad::Point drawingCentre(const std::string& path) {
+    const pcad::Rect r = pcad::loadFile(path).at(0).itemBounds();
+    return {(r.minX + r.maxX) / 2, (r.minY + r.maxY) / 2};
+}
+
 // Zooms about the viewport's centre to the given scale.
 void zoomTo(ViewerCore& core, double scale) { core.zoomAt(512, 384, scale / core.scale()); }
 
@@ -98,10 +104,11 @@ TEST(PaintPcad, ClassOrderMaskAndTheme) {
     }
     // The junction: 0.9 units across, centred on its point.
     const double s = core.scale();
+    const pcad::Point c = drawingCentre(f->path());
     const schematic::Box& dot = calls[2].box;
     EXPECT_NEAR(dot.x1 - dot.x0, 0.9 * s, 1e-5);  // a float diameter
-    EXPECT_NEAR((dot.x0 + dot.x1) / 2, 512 + (30 - 50) * s, 1e-9);
-    EXPECT_NEAR((dot.y0 + dot.y1) / 2, 384 - (30 - 40) * s, 1e-9);
+    EXPECT_NEAR((dot.x0 + dot.x1) / 2, 512 + (30 - c.x) * s, 1e-9);
+    EXPECT_NEAR((dot.y0 + dot.y1) / 2, 384 - (30 - c.y) * s, 1e-9);
     EXPECT_DOUBLE_EQ(calls[2].width, 1.0);
 
     core.setDark(false);
@@ -142,6 +149,7 @@ TEST(PaintPcad, WidthsTextBoxesAndCulling) {
     }
     ASSERT_NE(box, nullptr);
     const double h = box->maxY - box->minY;
+    const pcad::Point c = drawingCentre(f->path());
     for (double px : {2.5, 3.5, 20.0}) {
         zoomTo(core, px / h);
         calls = paint(core);
@@ -156,9 +164,9 @@ TEST(PaintPcad, WidthsTextBoxesAndCulling) {
         EXPECT_NEAR(texts[0]->style.boxWidth, (box->maxX - box->minX) * s, 1e-9);
         EXPECT_EQ(texts[0]->style.align, 0);
         EXPECT_EQ(texts[0]->style.baseline, 0);
-        // The page centre (50, 40) stays at the viewport centre while zooming.
-        EXPECT_NEAR(texts[0]->points[0].x, 512 + (box->minX - 50) * s, 1e-6);
-        EXPECT_NEAR(texts[0]->points[0].y, 384 - (box->minY - 40) * s, 1e-6);
+        // The drawing's centre stays at the viewport centre while zooming.
+        EXPECT_NEAR(texts[0]->points[0].x, 512 + (box->minX - c.x) * s, 1e-6);
+        EXPECT_NEAR(texts[0]->points[0].y, 384 - (box->minY - c.y) * s, 1e-6);
     }
 
     // Only what meets the visible rectangle is drawn.

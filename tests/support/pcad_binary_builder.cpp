@@ -134,10 +134,16 @@ PcadBinaryBuilder& PcadBinaryBuilder::sheet(std::uint8_t number, const std::stri
 
 PcadBinaryBuilder& PcadBinaryBuilder::sheetSized(std::uint8_t number, const std::string& name,
                                                  std::uint8_t flag, std::uint8_t last) {
+    return sheetSized(number, name, flag, {0x01, 0x01, last});
+}
+
+PcadBinaryBuilder& PcadBinaryBuilder::sheetSized(std::uint8_t number, const std::string& name,
+                                                 std::uint8_t flag,
+                                                 std::initializer_list<std::uint8_t> afterName) {
     const std::size_t start = bytes.size();
     const auto length = static_cast<std::uint8_t>(45 + name.size());
     raw({0x2E, length, 0x00, number, 0x00, flag});
-    str(name).raw({0x00, 0x01, 0x01, last});
+    str(name).u8(0x00).raw(afterName);
     return padTo(std::max(bytes.size(), start + 3 + length));
 }
 

@@ -86,6 +86,9 @@ public:
     // 00, number, 00, flag, name, 00 01 01, `last`, then filler up to the record's length.
     PcadBinaryBuilder& sheetSized(std::uint8_t number, const std::string& name, std::uint8_t flag = 0,
                                   std::uint8_t last = 0);
+    // The same with `afterName` in place of 01 01 and `last`.
+    PcadBinaryBuilder& sheetSized(std::uint8_t number, const std::string& name, std::uint8_t flag,
+                                  std::initializer_list<std::uint8_t> afterName);
     // 22 00 00 and the named record of a net name.
     PcadBinaryBuilder& netName(std::uint16_t id, const std::string& name);
     // 2C L, then u16, length u32, 8 bytes, u16, rotation u16 (tenths of a degree), the two
