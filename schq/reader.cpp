@@ -24,7 +24,8 @@ namespace {
 
 constexpr std::uint32_t kOwnedGraphicColour = 0xFF2C2724;
 constexpr std::uint32_t kFreeGraphicColour = 0xFF453B30;
-constexpr std::uint32_t kJunctionColour = 0xFF202080;
+// Junction dots are navy whatever their "COLOR" says, as the drawing tool prints them.
+constexpr std::uint32_t kJunctionColour = 0xFF800000;
 constexpr double kJunctionRadius = 1.85;
 constexpr double kMinSheetSide = 100;
 constexpr double kMaxSheetSide = 50000;
@@ -91,17 +92,32 @@ struct RecordFacts {
 // The keys that factsOf and mostPrimitives read, and so all that the reader's first look at a
 // record parses; in byte order, named by their place.
 constexpr std::string_view kSurveyKeys[] = {
-    "CURRENTPARTID",    "DESIGNATOR", "DISPLAYMODE",     "IGNOREONLOAD",
-    "ISHIDDEN",         "NAME",       "OWNERINDEX",      "OWNERPARTDISPLAYMODE",
-    "OWNERPARTID",      "PARTCOUNT",  "PINCONGLOMERATE", "PINLENGTH",
-    "PINLENGTH_FRAC",   "RECORD",     "SHOWNETNAME",     "STYLE",
-    "SYMBOL_OUTEREDGE", "TEXT",
+    "CURRENTPARTID",
+    "DESIGNATOR",
+    "DISPLAYMODE",
+    "IGNOREONLOAD",
+    "ISCROSSSHEETCONNECTOR",
+    "ISHIDDEN",
+    "NAME",
+    "OWNERINDEX",
+    "OWNERPARTDISPLAYMODE",
+    "OWNERPARTID",
+    "PARTCOUNT",
+    "PINCONGLOMERATE",
+    "PINLENGTH",
+    "PINLENGTH_FRAC",
+    "RECORD",
+    "SHOWNETNAME",
+    "STYLE",
+    "SYMBOL_OUTEREDGE",
+    "TEXT",
 };
 enum class Survey : std::uint8_t {
     CurrentPartId,
     Designator,
     DisplayMode,
     IgnoreOnLoad,
+    IsCrossSheetConnector,
     IsHidden,
     Name,
     OwnerIndex,
@@ -199,7 +215,10 @@ PrimitiveBound mostPrimitives(const SurveyFields& record, int type) {
         }
         case kPowerPortRecord: {
             const bool named = record[Survey::ShowNetName] != "F" && record.nonEmpty(Survey::Text);
-            return {powerPortShapes(record.integer(Survey::Style, 0)) + named, 0};
+            return {powerPortShapes(record.integer(Survey::Style, 0),
+                                    record.isTrue(Survey::IsCrossSheetConnector)) +
+                        named,
+                    0};
         }
         case kPolylineRecord:
         case kPolygonRecord:
@@ -241,7 +260,11 @@ bool visible(const RecordFacts& record, const RecordFacts* owner) {
     if (record.flags & kHidden) return false;
     if (!owner || !(owner->flags & kIsComponent)) return true;
     if (record.partId >= 0 && record.partId != owner->currentPart) return false;
-    if ((record.flags & kHasPartDisplay) && record.partDisplayMode != owner->displayMode) return false;
+    // Pins and graphics without a display mode belong to mode 0, which the format leaves out; texts
+    // without one show in every mode.
+    const bool modal = record.type == kPinRecord || isGraphicRecord(record.type);
+    if ((modal || (record.flags & kHasPartDisplay)) && record.partDisplayMode != owner->displayMode)
+        return false;
     return true;
 }
 
@@ -384,11 +407,13 @@ SheetSize sheetSizeOf(const RecordView& sheet) {
     return {width, height};
 }
 
-// The sheet record's font sizes (SIZE1, SIZE2, ...) as plain decimals, each parsed once: every
-// text record reads one, and a value may be as long as the stream. A value that does not parse
-// is left out, which gives the text builder the same default as the value itself.
+// The sheet record's font sizes (SIZE1, SIZE2, ...) and "SYSTEMFONT" as plain decimals, each
+// parsed once: every text record reads one, and a value may be as long as the stream. A value that
+// does not parse is left out, which gives the text builder the same default as the value itself.
 PropertyMap fontSizesOf(const RecordView& sheet) {
     PropertyMap sizes;
+    if (const auto font = common::parseInt32(sheet.find("SYSTEMFONT").value_or("")))
+        sizes.emplace("SYSTEMFONT", std::to_string(*font));
     for (std::size_t i = sheet.lowerBound("SIZE"); i < sheet.size(); ++i) {
         const Property p = sheet.entry(i);
         if (!p.key.starts_with("SIZE")) break;
@@ -437,9 +462,8 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, std::int32_t ty
         case kLineRecord:
         case kRectangleRecord: builder.addGraphic(record, type, defaultColour); return;
         case kJunctionRecord: {
-            const std::uint32_t colour = getColour(record, "COLOR", kJunctionColour);
-            builder.addEllipse(builder.location(record), kJunctionRadius, kJunctionRadius, colour, colour,
-                               Wires, 0);
+            builder.addEllipse(builder.location(record), kJunctionRadius, kJunctionRadius, kJunctionColour,
+                               kJunctionColour, Wires, 0);
             return;
         }
         case kPinRecord: builder.addPin(record); return;

@@ -27,7 +27,7 @@ double strokeWidthOf(const RecordView& record) {
         case 1: return 0.95;
         case 2: return 1.7;
         case 3: return 3.0;
-        default: return 0.6;
+        default: return kHairline;
     }
 }
 
@@ -158,9 +158,17 @@ void SheetBuilder::placeText(Point at, std::string text, Layer layer, std::uint3
 }
 
 double SheetBuilder::fontSizeOf(const RecordView& record) const {
-    const int fontId = getInt(record, "FONTID", 1);
-    const int sheetSize = getInt(sheet, ("SIZE" + std::to_string(fontId)).c_str(), 10);
+    return sizeOfFont(getInt(record, "FONTID", 1));
+}
+
+double SheetBuilder::sizeOfFont(int fontId) const {
+    const int sheetSize = getInt(sheet, "SIZE" + std::to_string(fontId), 10);
     return std::clamp(sheetSize * kFontScale, kMinFontSize, kMaxFontSize);
+}
+
+double SheetBuilder::systemFontSize() {
+    if (systemFontSize_ == 0) systemFontSize_ = sizeOfFont(getInt(sheet, "SYSTEMFONT", 1));
+    return systemFontSize_;
 }
 
 }  // namespace schq

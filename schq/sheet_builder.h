@@ -47,6 +47,13 @@ constexpr bool isTextRecord(std::int32_t type) {
            type == kParameterRecord;
 }
 
+// The records drawn as geometry by addGraphic.
+constexpr bool isGraphicRecord(std::int32_t type) {
+    return type == kPolylineRecord || type == kPolygonRecord || type == kEllipseRecord ||
+           type == kEllipticalArcRecord || type == kArcRecord || type == kLineRecord ||
+           type == kRectangleRecord || type == kWireRecord;
+}
+
 // "PINCONGLOMERATE": the pin's direction in the low two bits, and whether its name and its number
 // are shown.
 constexpr int kPinDirectionMask = 3;
@@ -64,6 +71,8 @@ constexpr double kLineSpacing = 1.18;
 // Text dy (in font heights) that brings the anchor to about the middle and the top of the letters.
 constexpr double kMiddleDy = 0.32;
 constexpr double kTopDy = 0.72;
+// The height of the face's capitals, in font heights.
+constexpr double kCapHeight = 0.716;
 constexpr double kMaxPinLength = 10000.0;
 // One unit in each of the four directions that a pin's or a power port's orientation names, on the
 // sheet (y grows downwards): right, up, left, down.
@@ -73,8 +82,11 @@ constexpr std::uint32_t kBlack = 0xFF000000;
 // The stroke of a bar over marked characters.
 constexpr double kOverbarWidth = 1;
 
-// The primitives that a power port of this "STYLE" draws besides its net name.
-std::size_t powerPortShapes(int style);
+// The primitives that a power port of this "STYLE", or a cross-sheet connector, draws besides its
+// net name.
+std::size_t powerPortShapes(int style, bool crossSheet);
+// The thinnest line the format draws: a "LINEWIDTH" of 0, a hairline.
+constexpr double kHairline = 0.6;
 // The stroke width of a graphic record by its "LINEWIDTH".
 double strokeWidthOf(const RecordView& record);
 
@@ -128,9 +140,10 @@ struct ArcTurns {
 
 struct SheetBuilder {
     double sheetHeight = 0;       // every file y becomes sheetHeight - y
-    const PropertyMap& sheet;     // the sheet record's font sizes (SIZE1, SIZE2, ...)
+    const PropertyMap& sheet;     // of the sheet record: the font sizes (SIZE1, SIZE2, ...), "SYSTEMFONT"
     std::vector<Primitive>& out;  // the document's primitives
     ArcTurns arcTurns{};
+    double systemFontSize_ = 0;  // 0 until asked for
 
     void addLine(Point a, Point b, Layer layer, std::uint32_t stroke, double strokeWidth);
     // kind is Polyline, Polygon or Rectangle (the first two points being opposite corners).
@@ -167,6 +180,10 @@ struct SheetBuilder {
     void addFrameText(const RecordView& record, const Rect& box, std::string_view text = {});
     // The font size of a text record by its "FONTID" and the sheet's sizes.
     double fontSizeOf(const RecordView& record) const;
+    // The drawn size of the sheet's font number `fontId`.
+    double sizeOfFont(int fontId) const;
+    // The size of the sheet's system font ("SYSTEMFONT"), which pins write their texts in.
+    double systemFontSize();
 
     // The record's location point and its corner (CORNER.X, CORNER.Y) in sheet coordinates.
     Point location(const RecordView& record) const;
