@@ -21,7 +21,8 @@ constexpr double kPinNumberLift = 1;
 }  // namespace
 
 void SheetBuilder::addTextRecord(const RecordView& record, Layer layer, std::string text) {
-    const std::string_view source = text.empty() ? record.find("TEXT").value_or("") : std::string_view(text);
+    const bool asGiven = !text.empty();
+    const std::string_view source = asGiven ? std::string_view(text) : record.find("TEXT").value_or("");
     if (source.empty()) return;
 
     const Point at = location(record);
@@ -46,22 +47,26 @@ void SheetBuilder::addTextRecord(const RecordView& record, Layer layer, std::str
 
     // Lines stack downwards on the sheet whatever the rotation; empty lines keep their place.
     forEachTextLine(source, [&](int k, std::string_view line) {
-        addText({at.x, at.y + size * kLineSpacing * k}, std::string(line), layer, colour, size, anchor,
-                rotation, dy);
+        const Point lineAt{at.x, at.y + size * kLineSpacing * k};
+        if (asGiven)
+            placeText(lineAt, std::string(line), layer, colour, size, anchor, rotation, dy);
+        else
+            addText(lineAt, std::string(line), layer, colour, size, anchor, rotation, dy);
     });
 }
 
-void SheetBuilder::addPin(const RecordView& record) {
+std::optional<Point> SheetBuilder::addPin(const RecordView& record) {
     const int conglomerate = getInt(record, "PINCONGLOMERATE", 0);
-    if (conglomerate & kPinHidden) return;
+    if (conglomerate & kPinHidden) return std::nullopt;
     const int direction = conglomerate & kPinDirectionMask;
     const Point d = kDirectionSteps[direction];
     // The format leaves a zero length out.
     const double len = getDouble(record, "PINLENGTH", 0.0);
-    if (len < 0 || len > kMaxPinLength) return;
+    if (len < 0 || len > kMaxPinLength) return std::nullopt;
     const Point p = location(record);
+    const Point end{p.x + len * d.x, p.y + len * d.y};
 
-    if (len > 0) addLine(p, {p.x + len * d.x, p.y + len * d.y}, Pins, kPinColour, kPinStroke);
+    if (len > 0) addLine(p, end, Pins, kPinColour, kPinStroke);
     // The bubble sits outside the body, touching it at the base point.
     if (record.find("SYMBOL_OUTEREDGE") == "1")
         addEllipse({p.x + kOuterEdgeRadius * d.x, p.y + kOuterEdgeRadius * d.y}, kOuterEdgeRadius,
@@ -69,7 +74,8 @@ void SheetBuilder::addPin(const RecordView& record) {
 
     const bool showName = conglomerate & kPinShowsName;
     const bool showNumber = conglomerate & kPinShowsNumber;
-    if (!showName && !showNumber) return;
+    const std::optional<Point> connection = isUsablePoint(end) ? std::optional(end) : std::nullopt;
+    if (!showName && !showNumber) return connection;
     // Texts read to the right or, beside vertical pins, upwards: "along" is whether the pin points
     // the way its texts read, "above" the side of the pin line that is above their baselines.
     const bool vertical = direction == 1 || direction == 3;
@@ -90,6 +96,7 @@ void SheetBuilder::addPin(const RecordView& record) {
                 getString(record, "DESIGNATOR", ""), PinNames, colour, size, along ? Start : End, rotation,
                 0);
     }
+    return connection;
 }
 
 }  // namespace schq

@@ -16,9 +16,11 @@
 #include "schq/compound_file.h"
 #include "schq/document_state.h"
 #include "schq/error.h"
+#include "schq/junctions.h"
 #include "schq/record_fields.h"
 #include "schq/record_table.h"
 #include "schq/sheet_builder.h"
+#include "schq/special_strings.h"
 
 namespace schq {
 namespace {
@@ -115,11 +117,32 @@ void countRecord(DocumentStats& stats, std::int32_t type) {
     }
 }
 
-// Draws one visible record; `pathPoints` counts the path points read so far. A designator takes
-// `partLetter` after its text unless that is 0.
-void drawRecord(SheetBuilder& builder, const RecordView& record, std::int32_t type,
-                std::uint32_t defaultColour, char partLetter, std::size_t& pathPoints) {
+// What drawing one record needs besides the record.
+struct RecordContext {
+    std::int32_t type;
+    std::uint32_t defaultColour;
+    char partLetter;             // a designator's, after its text; or 0
+    const std::string* special;  // the value that a special text shows, or null
+};
+
+// What drawing the records of a sheet carries from one record to the next.
+struct SheetProgress {
+    std::size_t pathPoints = 0;           // read so far
+    JunctionFinder* junctions = nullptr;  // when the sheet's dots are to be found
+};
+
+void addJunctionDot(SheetBuilder& builder, Point at) {
+    builder.addEllipse(at, kJunctionRadius, kJunctionRadius, kJunctionColour, kJunctionColour, Wires, 0);
+}
+
+// Draws one visible record.
+void drawRecord(SheetBuilder& builder, const RecordView& record, const RecordContext& context,
+                SheetProgress& progress) {
     std::vector<Primitive>& out = builder.out;
+    std::size_t& pathPoints = progress.pathPoints;
+    const std::int32_t type = context.type;
+    const std::uint32_t defaultColour = context.defaultColour;
+    const std::string* special = context.special;
     switch (type) {
         case kPolylineRecord:
         case kPolygonRecord:
@@ -129,6 +152,8 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, std::int32_t ty
             // Every vertex read counts, also those of a list that was dropped.
             pathPoints +=
                 static_cast<std::size_t>(std::clamp(getInt(record, "LOCATIONCOUNT", 0), 0, kMaxVertices));
+            if (type == kWireRecord && progress.junctions && !out.empty())
+                progress.junctions->addWire(out.back().points);
             return;
         case kEllipseRecord:
         case kEllipticalArcRecord:
@@ -141,23 +166,29 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, std::int32_t ty
         }
         case kLineRecord:
         case kRectangleRecord: builder.addGraphic(record, type, defaultColour); return;
-        case kJunctionRecord: {
-            builder.addEllipse(builder.location(record), kJunctionRadius, kJunctionRadius, kJunctionColour,
-                               kJunctionColour, Wires, 0);
+        case kJunctionRecord: addJunctionDot(builder, builder.location(record)); return;
+        case kPinRecord: {
+            const std::optional<Point> end = builder.addPin(record);
+            if (end && progress.junctions) progress.junctions->addPinEnd(*end);
             return;
         }
-        case kPinRecord: builder.addPin(record); return;
         case kPowerPortRecord: builder.addPowerPort(record); return;
-        case kTextFrameRecord: builder.addTextFrame(record); return;
+        case kTextFrameRecord:
+            if (!special || !special->empty()) builder.addTextFrame(record, special ? *special : "");
+            return;
         default:
-            if (isTextRecord(type)) {
-                std::string text;
-                if (partLetter) {
-                    text = getString(record, "TEXT", "");
-                    if (!text.empty()) text += partLetter;
-                }
-                builder.addTextRecord(record, Labels, std::move(text));
+            if (!isTextRecord(type)) return;
+            if (special) {
+                if (!special->empty()) builder.addTextRecord(record, Labels, *special);
+                return;
             }
+            std::string text;
+            if (context.partLetter) {
+                text = getString(record, "TEXT", "");
+                if (text.starts_with('=')) text.clear();
+                if (!text.empty()) text += context.partLetter;
+            }
+            builder.addTextRecord(record, Labels, std::move(text));
             return;
     }
 }
@@ -238,10 +269,15 @@ private:
 
 // Counts every record and draws the visible ones, in list order, into `out`, sorted by layer.
 void drawRecords(RecordTable& table, FieldParser& parser, SheetBuilder& builder, std::vector<Primitive>& out,
-                 DocumentStats& stats) {
+                 DocumentStats& stats, const SpecialValues& specials) {
     LayerRegions regions(table, out);
     std::vector<Primitive>& made = builder.out;  // one record's primitives
-    std::size_t pathPoints = 0;
+    SheetProgress progress;
+    // A sheet that stores no junction at all has its dots found from its wires and pins.
+    JunctionFinder junctions;
+    if (std::none_of(table.facts.begin(), table.facts.end(),
+                     [](const RecordFacts& f) { return (f.flags & kHasType) && f.type == kJunctionRecord; }))
+        progress.junctions = &junctions;
     for (std::size_t i = 0; i < table.facts.size(); ++i) {
         const RecordFacts& f = table.facts[i];
         if (!(f.flags & kHasType)) continue;
@@ -250,8 +286,15 @@ void drawRecords(RecordTable& table, FieldParser& parser, SheetBuilder& builder,
         // Graphics of a symbol and free graphics of the sheet differ in their default colour.
         const bool owned = ownerOf(f, table.facts.size()) >= 0;
         made.clear();
-        drawRecord(builder, table.parse(i, parser), f.type, owned ? kOwnedGraphicColour : kFreeGraphicColour,
-                   table.partLetterAt(i), pathPoints);
+        const RecordContext context{f.type, owned ? kOwnedGraphicColour : kFreeGraphicColour,
+                                    table.partLetterAt(i),
+                                    (f.flags & kSpecialText) ? specials.valueOf(i) : nullptr};
+        drawRecord(builder, table.parse(i, parser), context, progress);
+        regions.place(made);
+    }
+    if (progress.junctions) {
+        made.clear();
+        for (const Point& dot : junctions.dots()) addJunctionDot(builder, dot);
         regions.place(made);
     }
     regions.finish();
@@ -278,7 +321,8 @@ Document readSchDoc(const std::string& path) {
 
         std::vector<Primitive> made;
         SheetBuilder builder{state.height, fontSizes, made};
-        drawRecords(table, parser, builder, state.primitives, state.stats);
+        const SpecialValues specials(table, parser, path);
+        drawRecords(table, parser, builder, state.primitives, state.stats, specials);
     }
     document.buildIndex();
     return document;

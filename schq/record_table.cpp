@@ -12,6 +12,7 @@
 #include "common/number.h"
 #include "schq/compound_file.h"
 #include "schq/error.h"
+#include "schq/special_strings.h"
 
 namespace schq {
 namespace {
@@ -105,7 +106,9 @@ RecordFacts factsOf(const SurveyFields& record) {
     }
     f.type = common::parseInt32(type).value_or(-1);
     if (record.isTrue(Survey::IsHidden) || record.isTrue(Survey::IgnoreOnLoad)) f.flags |= kHidden;
+    if (record[Survey::OwnerIndex]) f.flags |= kHasOwner;
     f.ownerIndex = record.integer(Survey::OwnerIndex, kNoOwnerIndex);
+    if (const auto text = record[Survey::Text]; text && isSpecialText(*text)) f.flags |= kSpecialText;
     f.partId = record.integer(Survey::OwnerPartId, -1);
     if (const auto mode = record[Survey::OwnerPartDisplayMode]) {
         f.flags |= kHasPartDisplay;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,10 +71,17 @@ struct RecordTable {
 
     // Record `index`, valid until the parser's next parse.
     RecordView parse(std::size_t index, FieldParser& parser) {
+        return parser.parse(body(index), facts[index].length);
+    }
+    // The values of `keys` in record `index`, as FieldParser::values gives them.
+    std::span<const std::string_view> values(std::size_t index, FieldParser& parser, const KeySet& keys) {
+        return parser.values(body(index), facts[index].length, keys);
+    }
+    char* body(std::size_t index) {
         const RecordFacts& f = facts[index];
         std::vector<std::uint8_t>& stream =
             streams[(f.flags & kInAdditional) ? kAdditionalStream : kFileHeaderStream];
-        return parser.parse(reinterpret_cast<char*>(stream.data()) + f.offset, f.length);
+        return reinterpret_cast<char*>(stream.data()) + f.offset;
     }
 
     const RecordFacts* ownerAt(std::size_t index) const {

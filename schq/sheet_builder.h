@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,9 +165,11 @@ struct SheetBuilder {
                    TextAnchor anchor, double rotation, double dy);
     // The bars of a marked text over the text primitive drawn from it, in its colour and on its layer.
     void addOverbars(const Primitive& text, const OverbarText& markup);
-    // One text primitive per line; an empty `text` means the record's own "TEXT".
+    // One text primitive per line of the record's own "TEXT", or of `text` when that is not empty,
+    // which is drawn as it is given.
     void addTextRecord(const RecordView& record, Layer layer, std::string text);
-    void addPin(const RecordView& record);
+    // Returns where wires connect to the pin (its outer end) when it is drawn.
+    std::optional<Point> addPin(const RecordView& record);
     void addPowerPort(const RecordView& record);
     // Record 28: an optional filled or bordered box and its text laid out inside it. A non-empty
     // `text` takes the place of the record's own "TEXT" and is drawn as it is.

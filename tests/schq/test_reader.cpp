@@ -476,7 +476,7 @@ TEST(SchqReader, SortIsStableWhenTheEstimateIsExceeded) {
     for (int i = 0; i < 4; ++i) {
         b.add("|RECORD=4|LOCATION.X=5|LOCATION.Y=5|TEXT=" + lines + "~1t" + std::to_string(i));
         b.add("|RECORD=4|LOCATION.X=5|LOCATION.Y=5|TEXT=" + lines);
-        b.add("|RECORD=27|LOCATIONCOUNT=2|X1=0|Y1=" + std::to_string(i) + "|X2=10|Y2=0");
+        b.add("|RECORD=27|LOCATIONCOUNT=2|X1=0|Y1=" + std::to_string(i) + "|X2=10|Y2=" + std::to_string(i));
     }
     const Document d = read(b);
     ASSERT_EQ(d.primitives().size(), 8u);
@@ -495,9 +495,10 @@ TEST(SchqReader, RealSampleFiles) {
         std::uint64_t components, wires, primitives;
     } samples[] = {
         {"via2", 1, 0, 11},
-        {"01_SYSTEM", 0, 0, 14},
-        {"ThunderScope_Main", 33, 90, 506},
-        {"15_BoardPowerSupply", 145, 208, 2555},
+        {"01_SYSTEM", 0, 0, 17},
+        {"ThunderScope_Main", 33, 90, 515},
+        {"15_BoardPowerSupply", 145, 208, 2679},
+        {"Booster_Power_Supply", 114, 126, 1968},
     };
     const char* out = std::getenv("KG_SVG_OUT");
     for (const Sample& s : samples) {
