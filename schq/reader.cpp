@@ -5,19 +5,15 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
-#include <limits>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "common/number.h"
-#include "schq/compound_file.h"
 #include "schq/document_state.h"
 #include "schq/error.h"
 #include "schq/junctions.h"
-#include "schq/record_fields.h"
 #include "schq/record_table.h"
 #include "schq/sheet_builder.h"
 #include "schq/special_strings.h"
