@@ -14,6 +14,9 @@ namespace {
 
 // A value that names another one is followed this many times at most.
 constexpr int kMostSteps = 4;
+// Parameters of one owner whose names share a hash, parsed at most for one name: names that
+// differ rarely share one, unless a file is made to.
+constexpr int kMostCandidates = 64;
 
 constexpr std::string_view kKeys[] = {"COMPONENTDESCRIPTION", "LIBREFERENCE", "NAME", "TEXT"};
 enum Key { kDescription, kLibReference, kName, kText };
@@ -103,7 +106,9 @@ private:
     std::optional<std::string> parameter(std::int64_t owner, const std::string& name) {
         const std::uint32_t hash = nameHash(name);
         auto it = std::lower_bound(parameters_.begin(), parameters_.end(), ParameterRef{owner, hash, 0});
-        for (; it != parameters_.end() && it->owner == owner && it->hash == hash; ++it) {
+        for (int tried = 0;
+             it != parameters_.end() && it->owner == owner && it->hash == hash && tried < kMostCandidates;
+             ++it, ++tried) {
             const auto v = table_.values(it->index, parser_, keys());
             if (upper(v[kName]) == name) return std::string(v[kText]);
         }
