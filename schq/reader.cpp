@@ -117,8 +117,8 @@ void countRecord(DocumentStats& stats, std::int32_t type) {
 struct RecordContext {
     std::int32_t type;
     std::uint32_t defaultColour;
-    char partLetter;             // a designator's, after its text; or 0
-    const std::string* special;  // the value that a special text shows, or null
+    char partLetter;              // a designator's, after its text; or 0
+    const SpecialValue* special;  // the value that a special text shows, or null
 };
 
 // What drawing the records of a sheet carries from one record to the next.
@@ -138,7 +138,7 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, const RecordCon
     std::size_t& pathPoints = progress.pathPoints;
     const std::int32_t type = context.type;
     const std::uint32_t defaultColour = context.defaultColour;
-    const std::string* special = context.special;
+    const SpecialValue* special = context.special;
     switch (type) {
         case kPolylineRecord:
         case kPolygonRecord:
@@ -170,12 +170,16 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, const RecordCon
         }
         case kPowerPortRecord: builder.addPowerPort(record); return;
         case kTextFrameRecord:
-            if (!special || !special->empty()) builder.addTextFrame(record, special ? *special : "");
+            if (!special)
+                builder.addTextFrame(record);
+            else if (!special->text.empty())
+                builder.addTextFrame(record, special->text, special->plain);
             return;
         default:
             if (!isTextRecord(type)) return;
             if (special) {
-                if (!special->empty()) builder.addTextRecord(record, Labels, *special);
+                if (!special->text.empty())
+                    builder.addTextRecord(record, Labels, special->text, special->plain);
                 return;
             }
             std::string text;

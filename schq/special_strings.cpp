@@ -66,19 +66,19 @@ public:
         std::sort(parameters_.begin(), parameters_.end());
     }
 
-    std::string resolve(const Special& s) {
+    SpecialValue resolve(const Special& s) {
         if (s.component >= 0) {
             // The component's parameter of that name, unless it names a value itself; then the
             // component's own keys.
             const auto sibling = parameter(s.component, s.name);
-            if (sibling && !sibling->starts_with('=')) return *sibling;
+            if (sibling && !sibling->starts_with('=')) return {*sibling};
             const Key own = s.name == "LIBREFERENCE"           ? kLibReference
                             : s.name == "COMPONENTDESCRIPTION" ? kDescription
                                                                : kName;
             if (own != kName) {
                 const std::string_view value =
                     table_.values(static_cast<std::size_t>(s.component), parser_, keys())[own];
-                if (!value.empty()) return std::string(value);
+                if (!value.empty()) return {std::string(value)};
             }
         }
         // The sheet's parameters, following a value that names another one.
@@ -89,16 +89,16 @@ public:
             if (!isSpecialText(*value)) {
                 // "*" or nothing stored: the names that the viewer knows are computed.
                 if (value->empty() || *value == "*")
-                    if (auto computed = computedValue(name)) return *computed;
-                return *value;
+                    if (auto computed = computedValue(name)) return {*computed, true};
+                return {*value};
             }
             std::string next = upper(std::string_view(*value).substr(1));
             if (next == name) break;  // names itself: no match
-            if (step == kMostSteps) return s.text;
+            if (step == kMostSteps) return {s.text};
             name = std::move(next);
         }
-        if (auto computed = computedValue(name)) return *computed;
-        return s.text;
+        if (auto computed = computedValue(name)) return {*computed, true};
+        return {s.text};
     }
 
 private:
@@ -202,7 +202,7 @@ SpecialValues::SpecialValues(RecordTable& table, FieldParser& parser, const std:
     for (const Special& s : specials) values_.emplace_back(s.index, resolver.resolve(s));
 }
 
-const std::string* SpecialValues::valueOf(std::size_t index) const {
+const SpecialValue* SpecialValues::valueOf(std::size_t index) const {
     const auto it = std::lower_bound(values_.begin(), values_.end(), index,
                                      [](const auto& entry, std::size_t i) { return entry.first < i; });
     return it != values_.end() && it->first == index ? &it->second : nullptr;
