@@ -138,11 +138,10 @@ private:
 }  // namespace
 
 std::uint32_t nameHash(std::string_view name) {
+    // Bit 5 set on every byte, which folds the case of ASCII letters (and, harmlessly, a few
+    // other pairs of bytes: names are compared exactly after).
     std::uint32_t hash = 2166136261u;
-    for (const char c : name) {
-        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        hash = (hash ^ static_cast<unsigned char>(upper)) * 16777619u;
-    }
+    for (const char c : name) hash = (hash ^ (static_cast<unsigned char>(c) | 0x20u)) * 16777619u;
     return hash;
 }
 
