@@ -15,6 +15,11 @@ namespace {
 
 constexpr std::uint32_t kDefaultArea = 0xFFB0F5FC;
 
+// Solid, and not see-through: a transparent shape shows what lies beneath it.
+bool isFilled(const RecordView& record) {
+    return isTrue(record, "ISSOLID") && !isTrue(record, "TRANSPARENT");
+}
+
 }  // namespace
 
 std::vector<Point> readVertices(const RecordView& record, double sheetHeight) {
@@ -60,7 +65,7 @@ void SheetBuilder::addArc(const RecordView& record, bool ellipse, std::uint32_t 
     const double sweep = std::fmod(end - start + 360000.0, 360.0);
     if (std::fabs(end - start) >= 359.99 || sweep < 0.0001) {
         const std::uint32_t fill =
-            ellipse && isTrue(record, "ISSOLID") ? getColour(record, "AREACOLOR", kDefaultArea) : kNoFill;
+            ellipse && isFilled(record) ? getColour(record, "AREACOLOR", kDefaultArea) : kNoFill;
         addEllipse(c, rx, ry, stroke, fill, Graphics, strokeWidth);
         return;
     }
@@ -81,8 +86,7 @@ void SheetBuilder::addGraphic(const RecordView& record, int type, std::uint32_t 
             addPath(Polyline, readVertices(record, sheetHeight), Graphics, stroke, width, kNoFill);
             return;
         case kPolygonRecord: {
-            const std::uint32_t fill =
-                isTrue(record, "ISSOLID") ? getColour(record, "AREACOLOR", stroke) : kNoFill;
+            const std::uint32_t fill = isFilled(record) ? getColour(record, "AREACOLOR", stroke) : kNoFill;
             addPath(Polygon, readVertices(record, sheetHeight), Graphics, stroke, width, fill);
             return;
         }
@@ -94,9 +98,8 @@ void SheetBuilder::addGraphic(const RecordView& record, int type, std::uint32_t 
         case kArcRecord: addArc(record, type == kEllipseRecord, stroke, width); return;
         case kLineRecord: addLine(location(record), corner(record), Graphics, stroke, width); return;
         case kRectangleRecord: {
-            const std::uint32_t fill = isTrue(record, "ISSOLID") && !isTrue(record, "TRANSPARENT")
-                                           ? getColour(record, "AREACOLOR", kDefaultArea)
-                                           : kNoFill;
+            const std::uint32_t fill =
+                isFilled(record) ? getColour(record, "AREACOLOR", kDefaultArea) : kNoFill;
             addPath(Rectangle, {location(record), corner(record)}, Graphics, stroke, width, fill);
             return;
         }

@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "schq/document.h"
+#include "schq/overbars.h"
 #include "schq/records.h"
 
 namespace schq {
@@ -46,6 +48,13 @@ constexpr bool isTextRecord(std::int32_t type) {
            type == kParameterRecord;
 }
 
+// The records drawn as geometry by addGraphic.
+constexpr bool isGraphicRecord(std::int32_t type) {
+    return type == kPolylineRecord || type == kPolygonRecord || type == kEllipseRecord ||
+           type == kEllipticalArcRecord || type == kArcRecord || type == kLineRecord ||
+           type == kRectangleRecord || type == kWireRecord;
+}
+
 // "PINCONGLOMERATE": the pin's direction in the low two bits, and whether its name and its number
 // are shown.
 constexpr int kPinDirectionMask = 3;
@@ -63,15 +72,22 @@ constexpr double kLineSpacing = 1.18;
 // Text dy (in font heights) that brings the anchor to about the middle and the top of the letters.
 constexpr double kMiddleDy = 0.32;
 constexpr double kTopDy = 0.72;
+// The height of the face's capitals, in font heights.
+constexpr double kCapHeight = 0.716;
 constexpr double kMaxPinLength = 10000.0;
 // One unit in each of the four directions that a pin's or a power port's orientation names, on the
 // sheet (y grows downwards): right, up, left, down.
 inline constexpr Point kDirectionSteps[4] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
 // The colour of a text or power port whose "COLOR" is left out: the format leaves zero values out.
 constexpr std::uint32_t kBlack = 0xFF000000;
+// The stroke of a bar over marked characters.
+constexpr double kOverbarWidth = 1;
 
-// The primitives that a power port of this "STYLE" draws besides its net name.
-std::size_t powerPortShapes(int style);
+// The primitives that a power port of this "STYLE", or a cross-sheet connector, draws besides its
+// net name.
+std::size_t powerPortShapes(int style, bool crossSheet);
+// The thinnest line the format draws: a "LINEWIDTH" of 0, a hairline.
+constexpr double kHairline = 0.6;
 // The stroke width of a graphic record by its "LINEWIDTH".
 double strokeWidthOf(const RecordView& record);
 
@@ -125,9 +141,10 @@ struct ArcTurns {
 
 struct SheetBuilder {
     double sheetHeight = 0;       // every file y becomes sheetHeight - y
-    const PropertyMap& sheet;     // the sheet record's font sizes (SIZE1, SIZE2, ...)
+    const PropertyMap& sheet;     // of the sheet record: the font sizes (SIZE1, SIZE2, ...), "SYSTEMFONT"
     std::vector<Primitive>& out;  // the document's primitives
     ArcTurns arcTurns{};
+    double systemFontSize_ = 0;  // 0 until asked for
 
     void addLine(Point a, Point b, Layer layer, std::uint32_t stroke, double strokeWidth);
     // kind is Polyline, Polygon or Rectangle (the first two points being opposite corners).
@@ -140,16 +157,38 @@ struct SheetBuilder {
     // An ellipse, or an arc flattened to a polyline; `ellipse` fills a solid whole one.
     void addArc(const RecordView& record, bool ellipse, std::uint32_t stroke, double strokeWidth);
 
+    // A text of a record; one that is "*" or begins with "=" names a value and is not drawn as it is.
     void addText(Point at, std::string text, Layer layer, std::uint32_t colour, double fontSize,
                  TextAnchor anchor, double rotation, double dy);
-    // One text primitive per line; an empty `text` means the record's own "TEXT".
-    void addTextRecord(const RecordView& record, Layer layer, std::string text);
-    void addPin(const RecordView& record);
+    // A text drawn as it is given, with bars over the characters its backslashes mark unless it is
+    // `plain` (a value the viewer computed, such as a file's path).
+    void placeText(Point at, std::string text, Layer layer, std::uint32_t colour, double fontSize,
+                   TextAnchor anchor, double rotation, double dy, bool plain = false);
+    // The bars of a marked text over the text primitive drawn from it, in its colour and on its layer.
+    void addOverbars(const Primitive& text, const OverbarText& markup);
+    // One text primitive per line of the record's own "TEXT", or of `text` when that is not empty,
+    // which is drawn as it is given (placeText, with `plain`).
+    void addTextRecord(const RecordView& record, Layer layer, std::string text, bool plain = false);
+    // Returns where wires connect to the pin (its outer end) when it is drawn.
+    std::optional<Point> addPin(const RecordView& record);
     void addPowerPort(const RecordView& record);
-    // Record 28: an optional filled or bordered box and its text laid out inside it.
-    void addTextFrame(const RecordView& record);
+    // Record 28: an optional filled or bordered box and its text laid out inside it. A non-empty
+    // `text` takes the place of the record's own "TEXT" and is drawn as it is (placeText, with `plain`).
+    void addTextFrame(const RecordView& record, std::string_view text = {}, bool plain = false);
+    // The text of a frame (or of any record that keeps its text in a box the same way) laid out
+    // inside `box`: "ALIGNMENT" 0 or missing centred, 1 left, 2 right; lines hang from the top
+    // margin ("TEXTMARGIN"); with "WORDWRAP" a paragraph breaks at spaces where its width,
+    // measured at the font size ("FONTID"), would pass the width between the margins; with
+    // "CLIPTORECT" lines below the box are left out. In "TEXTCOLOR" on layer Labels. A non-empty
+    // `text` takes the place of the record's "TEXT" and is drawn as it is (placeText, with `plain`).
+    void addFrameText(const RecordView& record, const Rect& box, std::string_view text = {},
+                      bool plain = false);
     // The font size of a text record by its "FONTID" and the sheet's sizes.
     double fontSizeOf(const RecordView& record) const;
+    // The drawn size of the sheet's font number `fontId`.
+    double sizeOfFont(int fontId) const;
+    // The size of the sheet's system font ("SYSTEMFONT"), which pins write their texts in.
+    double systemFontSize();
 
     // The record's location point and its corner (CORNER.X, CORNER.Y) in sheet coordinates.
     Point location(const RecordView& record) const;
