@@ -1,5 +1,5 @@
-// The geometric records of a sheet: polylines, polygons, wires, ellipses, arcs, lines and
-// rectangles.
+// The geometric records of a sheet: polylines, polygons, wires, buses and bus entries, ellipses,
+// arcs, lines and rectangles.
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -14,6 +14,8 @@ namespace schq {
 namespace {
 
 constexpr std::uint32_t kDefaultArea = 0xFFB0F5FC;
+// A bus is drawn visibly wider than the wires that it gathers: 3 units at the width of a thin wire.
+constexpr double kBusWidening = 2;
 
 }  // namespace
 
@@ -31,6 +33,14 @@ std::vector<Point> readVertices(const RecordView& record, double sheetHeight) {
         points.push_back({getDouble(record, xKey, 0.0), sheetHeight - getDouble(record, yKey, 0.0)});
     }
     return points;
+}
+
+void addVertexEnds(const RecordView& record, std::vector<FixedPoint>& ends) {
+    const int n = std::clamp(getInt(record, "LOCATIONCOUNT", 0), 0, kMaxVertices);
+    if (n < 2) return;
+    ends.push_back({fixedOf(record, "X1"), fixedOf(record, "Y1")});
+    const std::string last = std::to_string(n);
+    ends.push_back({fixedOf(record, "X" + last), fixedOf(record, "Y" + last)});
 }
 
 const std::vector<Point>& ArcTurns::of(double startAngle, double sweepAngle, int n) {
@@ -102,6 +112,18 @@ void SheetBuilder::addGraphic(const RecordView& record, int type, std::uint32_t 
         }
         default: return;
     }
+}
+
+void SheetBuilder::addBus(const RecordView& record) {
+    // Widths 0 and 1 both draw as the thinnest bus.
+    const double width = borderWidth(getInt(record, "LINEWIDTH", 0), 1) + kBusWidening;
+    addPath(Polyline, readVertices(record, sheetHeight), Wires, getColour(record, "COLOR", kBlack), width,
+            kNoFill);
+}
+
+void SheetBuilder::addBusEntry(const RecordView& record) {
+    addLine(location(record), corner(record), Wires, getColour(record, "COLOR", kBlack),
+            borderWidth(getInt(record, "LINEWIDTH", 0), 1));
 }
 
 }  // namespace schq

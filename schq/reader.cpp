@@ -16,6 +16,7 @@
 #include "schq/compound_file.h"
 #include "schq/document_state.h"
 #include "schq/error.h"
+#include "schq/layer_regions.h"
 #include "schq/record_fields.h"
 #include "schq/sheet_builder.h"
 
@@ -201,6 +202,9 @@ PrimitiveBound mostPrimitives(const SurveyFields& record, int type) {
             const bool named = record[Survey::ShowNetName] != "F" && record.nonEmpty(Survey::Text);
             return {powerPortShapes(record.integer(Survey::Style, 0)) + named, 0};
         }
+        // A pointed block and its name.
+        case kPortRecord:
+        case kSheetEntryRecord: return {std::size_t{1} + record.nonEmpty(Survey::Name), 1};
         case kPolylineRecord:
         case kPolygonRecord:
         case kEllipseRecord:
@@ -209,7 +213,10 @@ PrimitiveBound mostPrimitives(const SurveyFields& record, int type) {
         case kLineRecord:
         case kRectangleRecord:
         case kWireRecord:
-        case kJunctionRecord: return {1, 0};
+        case kJunctionRecord:
+        case kSheetSymbolRecord:
+        case kBusRecord:
+        case kBusEntryRecord: return {1, 0};
         default: return {};
     }
 }
@@ -218,16 +225,20 @@ PrimitiveBound mostPrimitives(const SurveyFields& record, int type) {
 Layer layerOf(std::int32_t type) {
     switch (type) {
         case kWireRecord:
-        case kJunctionRecord: return Wires;
+        case kJunctionRecord:
+        case kBusRecord:
+        case kBusEntryRecord: return Wires;
         case kPinRecord: return Pins;
-        case kPowerPortRecord: return Labels;
+        case kPowerPortRecord:
+        case kPortRecord:
+        case kSheetEntryRecord: return Labels;
         default: return isTextRecord(type) ? Labels : Graphics;
     }
 }
 
-// The layer of the few primitives that some records draw off their own layer: a pin's texts, a
-// text frame's box.
-Layer asideLayerOf(std::int32_t type) { return type == kTextFrameRecord ? Graphics : PinNames; }
+// The layer of the few primitives that some records draw off their own layer: a pin's texts; a
+// text frame's box, a port's or a sheet entry's outline.
+Layer asideLayerOf(std::int32_t type) { return type == kPinRecord ? PinNames : Graphics; }
 
 // The owner's index ("OWNERINDEX" + 1), in 64 bits so that the largest 32-bit value cannot wrap;
 // -1 when it does not name one of `count` records.
@@ -410,17 +421,60 @@ void countRecord(DocumentStats& stats, std::int32_t type) {
     }
 }
 
+// What some records need of others before they are drawn: the end points of the wires and buses,
+// by which ports point, and the boxes of the sheet symbols, on whose edges their entries lie.
+struct Connections {
+    std::vector<FixedPoint> wireEnds;                             // sorted
+    std::vector<std::pair<std::size_t, SheetSymbolBox>> symbols;  // by record index, ascending
+
+    // The box of the sheet symbol at record `index`, or null.
+    const SheetSymbolBox* symbolAt(std::int64_t index) const {
+        const auto it =
+            std::lower_bound(symbols.begin(), symbols.end(), index,
+                             [](const auto& s, std::int64_t i) { return std::int64_t(s.first) < i; });
+        return it != symbols.end() && std::int64_t(it->first) == index ? &it->second : nullptr;
+    }
+};
+
+// Read only for the records that need them: one more look at each wire and bus when the sheet has
+// ports, at each sheet symbol when it has sheet entries.
+Connections connectionsOf(RecordTable& table, FieldParser& parser, const SheetBuilder& builder) {
+    bool ports = false;
+    bool entries = false;
+    for (const RecordFacts& f : table.facts) {
+        ports = ports || f.type == kPortRecord;
+        entries = entries || f.type == kSheetEntryRecord;
+    }
+    Connections c;
+    if (!ports && !entries) return c;
+    for (std::size_t i = 0; i < table.facts.size(); ++i) {
+        const std::int32_t type = table.facts[i].type;
+        if (ports && (type == kWireRecord || type == kBusRecord) && table.drawnAt(i))
+            addVertexEnds(table.parse(i, parser), c.wireEnds);
+        else if (entries && type == kSheetSymbolRecord)
+            c.symbols.emplace_back(i, builder.sheetSymbolBox(table.parse(i, parser)));
+    }
+    std::sort(c.wireEnds.begin(), c.wireEnds.end());
+    return c;
+}
+
 // Draws one visible record; `pathPoints` counts the path points read so far. A designator takes
-// `partLetter` after its text unless that is 0.
+// `partLetter` after its text unless that is 0; a sheet entry lies on `owningSymbol`, or is not
+// drawn without one.
 void drawRecord(SheetBuilder& builder, const RecordView& record, std::int32_t type,
-                std::uint32_t defaultColour, char partLetter, std::size_t& pathPoints) {
+                std::uint32_t defaultColour, char partLetter, const Connections& connections,
+                const SheetSymbolBox* owningSymbol, std::size_t& pathPoints) {
     std::vector<Primitive>& out = builder.out;
     switch (type) {
         case kPolylineRecord:
         case kPolygonRecord:
         case kWireRecord:
+        case kBusRecord:
             if (pathPoints >= kMaxSheetPoints) return;
-            builder.addGraphic(record, type, defaultColour);
+            if (type == kBusRecord)
+                builder.addBus(record);
+            else
+                builder.addGraphic(record, type, defaultColour);
             // Every vertex read counts, also those of a list that was dropped.
             pathPoints +=
                 static_cast<std::size_t>(std::clamp(getInt(record, "LOCATIONCOUNT", 0), 0, kMaxVertices));
@@ -445,6 +499,12 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, std::int32_t ty
         case kPinRecord: builder.addPin(record); return;
         case kPowerPortRecord: builder.addPowerPort(record); return;
         case kTextFrameRecord: builder.addTextFrame(record); return;
+        case kPortRecord: builder.addPort(record, connections.wireEnds); return;
+        case kSheetSymbolRecord: builder.addSheetSymbol(record); return;
+        case kSheetEntryRecord:
+            if (owningSymbol) builder.addSheetEntry(record, *owningSymbol);
+            return;
+        case kBusEntryRecord: builder.addBusEntry(record); return;
         default:
             if (isTextRecord(type)) {
                 std::string text;
@@ -458,84 +518,23 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, std::int32_t ty
     }
 }
 
-// Stable order by layer, in place: each primitive is swapped straight to its place, so the list
-// is neither merged nor copied.
-void sortByLayer(std::vector<Primitive>& primitives) {
-    std::size_t starts[256] = {};
-    for (const Primitive& p : primitives) ++starts[p.layer];
-    std::size_t next = 0;
-    for (std::size_t& start : starts) next += std::exchange(start, next);
-    std::vector<std::uint32_t> place(primitives.size());
-    for (std::size_t i = 0; i < primitives.size(); ++i)
-        place[i] = static_cast<std::uint32_t>(starts[primitives[i].layer]++);
-    for (std::size_t i = 0; i < primitives.size(); ++i) {
-        while (place[i] != i) {
-            const std::uint32_t j = place[i];
-            std::swap(primitives[i], primitives[j]);
-            std::swap(place[i], place[j]);
-        }
+// The room that each layer's primitives can take: what the drawn records can make at most.
+LayerRegions::Bounds layerBounds(const RecordTable& table) {
+    LayerRegions::Bounds most{};
+    for (std::size_t i = 0; i < table.facts.size(); ++i) {
+        const RecordFacts& f = table.facts[i];
+        if (!f.mostPrimitives || !table.drawnAt(i)) continue;
+        most[layerOf(f.type)] += f.mostPrimitives - f.mostAside;
+        most[asideLayerOf(f.type)] += f.mostAside;
     }
+    return most;
 }
-
-// The primitive list divided into one region per layer, each as large as its visible records can
-// fill, so that every primitive goes straight to its place in layer order (stably) without a sort
-// or a growing list. Primitives beyond a region's room wait aside and are sorted in at the end;
-// so do all of a hostile file whose bounds exceed a sane size.
-class LayerRegions {
-public:
-    LayerRegions(const RecordTable& table, std::vector<Primitive>& out) : out_(out) {
-        std::array<std::size_t, kLayers> most{};
-        for (std::size_t i = 0; i < table.facts.size(); ++i) {
-            const RecordFacts& f = table.facts[i];
-            if (!f.mostPrimitives || !table.drawnAt(i)) continue;
-            most[layerOf(f.type)] += f.mostPrimitives - f.mostAside;
-            most[asideLayerOf(f.type)] += f.mostAside;
-        }
-        std::size_t total = 0;
-        for (std::size_t layer = 0; layer < kLayers; ++layer) {
-            start_[layer] = next_[layer] = total;
-            total += most[layer];
-            end_[layer] = total;
-        }
-        if (total > table.facts.size() * kMaxReservedPerRecord) end_ = {};
-        out_.resize(end_.back());
-    }
-
-    void place(std::vector<Primitive>& made) {
-        for (Primitive& p : made) {
-            const std::size_t layer = p.layer;
-            if (layer < kLayers && next_[layer] < end_[layer])
-                out_[next_[layer]++] = std::move(p);
-            else
-                overflow_.push_back(std::move(p));
-        }
-    }
-
-    void finish() {
-        std::size_t filled = 0;
-        for (std::size_t layer = 0; layer < kLayers; ++layer)
-            for (std::size_t k = start_[layer]; k < next_[layer]; ++k)
-                if (filled++ != k) out_[filled - 1] = std::move(out_[k]);
-        out_.resize(filled);
-        if (overflow_.empty()) return;
-        out_.insert(out_.end(), std::make_move_iterator(overflow_.begin()),
-                    std::make_move_iterator(overflow_.end()));
-        sortByLayer(out_);
-    }
-
-private:
-    static constexpr std::size_t kLayers = Labels + 1;
-    std::vector<Primitive>& out_;
-    std::array<std::size_t, kLayers> start_{};
-    std::array<std::size_t, kLayers> next_{};
-    std::array<std::size_t, kLayers> end_{};
-    std::vector<Primitive> overflow_;
-};
 
 // Counts every record and draws the visible ones, in list order, into `out`, sorted by layer.
 void drawRecords(RecordTable& table, FieldParser& parser, SheetBuilder& builder, std::vector<Primitive>& out,
                  DocumentStats& stats) {
-    LayerRegions regions(table, out);
+    const Connections connections = connectionsOf(table, parser, builder);
+    LayerRegions regions(layerBounds(table), table.facts.size() * kMaxReservedPerRecord, out);
     std::vector<Primitive>& made = builder.out;  // one record's primitives
     std::size_t pathPoints = 0;
     for (std::size_t i = 0; i < table.facts.size(); ++i) {
@@ -544,10 +543,12 @@ void drawRecords(RecordTable& table, FieldParser& parser, SheetBuilder& builder,
         countRecord(stats, f.type);
         if (!f.mostPrimitives || !table.drawnAt(i)) continue;
         // Graphics of a symbol and free graphics of the sheet differ in their default colour.
-        const bool owned = ownerOf(f, table.facts.size()) >= 0;
+        const std::int64_t owner = ownerOf(f, table.facts.size());
+        const SheetSymbolBox* symbol = f.type == kSheetEntryRecord ? connections.symbolAt(owner) : nullptr;
         made.clear();
-        drawRecord(builder, table.parse(i, parser), f.type, owned ? kOwnedGraphicColour : kFreeGraphicColour,
-                   table.partLetterAt(i), pathPoints);
+        drawRecord(builder, table.parse(i, parser), f.type,
+                   owner >= 0 ? kOwnedGraphicColour : kFreeGraphicColour, table.partLetterAt(i), connections,
+                   symbol, pathPoints);
         regions.place(made);
     }
     regions.finish();

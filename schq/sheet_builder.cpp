@@ -13,6 +13,7 @@ namespace schq {
 namespace {
 
 constexpr double kPointLimit = 10000000.0;
+constexpr double kFracUnit = 100000.0;
 constexpr double kMaxRadius = 100000.0;
 constexpr std::size_t kMaxTextBytes = 10000;
 constexpr double kMinFontSize = 4;
@@ -25,8 +26,28 @@ double strokeWidthOf(const RecordView& record) {
         case 1: return 0.95;
         case 2: return 1.7;
         case 3: return 3.0;
-        default: return 0.6;
+        default: return kHairline;
     }
+}
+
+double borderWidth(int value, double otherwise) {
+    switch (value) {
+        case 1: return 1;
+        case 2: return 3;
+        case 3: return 5;
+        default: return otherwise;
+    }
+}
+
+std::int64_t fixedOf(const RecordView& record, std::string_view key) {
+    // Within the point limit a value and its fraction come back exact from the double: far
+    // below 2^53 hundred-thousandths. Beyond it the point is unusable anyway.
+    const double v = std::clamp(getDouble(record, key, 0.0), -kPointLimit, kPointLimit);
+    return std::llround(v * kFracUnit);
+}
+
+FixedPoint fixedLocation(const RecordView& record) {
+    return {fixedOf(record, "LOCATION.X"), fixedOf(record, "LOCATION.Y")};
 }
 
 bool isTrue(const RecordView& record, std::string_view key) { return record.find(key) == "T"; }
@@ -145,7 +166,10 @@ void SheetBuilder::addText(Point at, std::string text, Layer layer, std::uint32_
 }
 
 double SheetBuilder::fontSizeOf(const RecordView& record) const {
-    const int fontId = getInt(record, "FONTID", 1);
+    return fontSize(getInt(record, "FONTID", 1));
+}
+
+double SheetBuilder::fontSize(int fontId) const {
     const int sheetSize = getInt(sheet, ("SIZE" + std::to_string(fontId)).c_str(), 10);
     return std::clamp(sheetSize * 0.81, kMinFontSize, kMaxFontSize);
 }

@@ -1,7 +1,7 @@
 // Turns the records of a SchDoc sheet into drawing primitives. Used by the reader for the length
 // of one read; every maker checks the geometry and appends at most one primitive. The makers and
 // readings that all records share are in sheet_builder.cpp, the records of each kind in a file of
-// their own (graphics, pins_texts, power_ports, text_frames).
+// their own (graphics, pins_texts, power_ports, text_frames, ports, sheet_symbols).
 #pragma once
 
 #include <cstddef>
@@ -27,8 +27,12 @@ enum RecordType : std::int32_t {
     kArcRecord = 12,
     kLineRecord = 13,
     kRectangleRecord = 14,
+    kSheetSymbolRecord = 15,
+    kSheetEntryRecord = 16,
     kPowerPortRecord = 17,
+    kPortRecord = 18,
     kNetLabelRecord = 25,
+    kBusRecord = 26,
     kWireRecord = 27,
     kTextFrameRecord = 28,
     kJunctionRecord = 29,
@@ -36,7 +40,9 @@ enum RecordType : std::int32_t {
     kSheetNameRecord = 32,
     kSheetFileNameRecord = 33,
     kDesignatorRecord = 34,
+    kBusEntryRecord = 37,
     kParameterRecord = 41,
+    kNoteRecord = 209,
 };
 
 // The records drawn as text, one primitive per line.
@@ -69,11 +75,58 @@ constexpr double kMaxPinLength = 10000.0;
 inline constexpr Point kDirectionSteps[4] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
 // The colour of a text or power port whose "COLOR" is left out: the format leaves zero values out.
 constexpr std::uint32_t kBlack = 0xFF000000;
+// The thinnest stroke, of a "LINEWIDTH" 0.
+constexpr double kHairline = 0.6;
+
+// A point of the file in exact integers, each coordinate its value times 100,000 plus its "_FRAC"
+// part: points that the file makes meet compare equal, which doubles do not promise.
+struct FixedPoint {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    auto operator<=>(const FixedPoint&) const = default;
+};
+// The key's value (and its "_FRAC" part) times 100,000; 0 when absent.
+std::int64_t fixedOf(const RecordView& record, std::string_view key);
+// The record's location point ("LOCATION.X", "LOCATION.Y") exactly.
+FixedPoint fixedLocation(const RecordView& record);
+
+// dy that centres a text's capitals on its anchor point: half the capital height of the face.
+constexpr double kCapitalsMiddleDy = 0.358;
+
+// A symbol point (a, b) lies at p + a·f + b·s: a along the symbol's direction f, b across it.
+struct AxisFrame {
+    Point p;
+    Point f;
+    Point s;
+    // Across is f turned a quarter.
+    static AxisFrame along(Point p, Point f) { return {p, f, {f.y, -f.x}}; }
+    Point at(double a, double b) const { return {p.x + a * f.x + b * s.x, p.y + a * f.y + b * s.y}; }
+};
+
+// Which ends of a block along an axis are pointed: the one at a = 0 and the one at its length.
+struct PointedEnds {
+    bool atStart = false;
+    bool atEnd = false;
+};
+// The outline of a block from a = 0 to `length`, b within ±halfHeight, whose pointed ends have
+// their tip on the axis and their shoulders `tip` in from the end.
+std::vector<Point> pointedBlock(const AxisFrame& frame, double length, double halfHeight, double tip,
+                                PointedEnds ends);
+
+// A sheet symbol's box on the sheet: its top-left corner and its size.
+struct SheetSymbolBox {
+    Point topLeft;
+    double width = 0;
+    double height = 0;
+};
 
 // The primitives that a power port of this "STYLE" draws besides its net name.
 std::size_t powerPortShapes(int style);
 // The stroke width of a graphic record by its "LINEWIDTH".
 double strokeWidthOf(const RecordView& record);
+// The stroke width that a port's border or a sheet symbol's outline takes by its width value:
+// 1, 2 and 3 give 1, 3 and 5 units, anything else `otherwise`.
+double borderWidth(int value, double otherwise);
 
 // The key's value is exactly "T".
 bool isTrue(const RecordView& record, std::string_view key);
@@ -111,6 +164,9 @@ bool isUsablePoint(const Point& p);
 
 // The record's vertices (X1, Y1), (X2, Y2), ... as sheet points; a missing vertex is (0, sheetHeight).
 std::vector<Point> readVertices(const RecordView& record, double sheetHeight);
+// Appends the first and last of the record's vertices in file coordinates, exactly; nothing for a
+// list of fewer than two, which draws nothing.
+void addVertexEnds(const RecordView& record, std::vector<FixedPoint>& ends);
 
 // The cosines (x) and sines (y) of the points of an arc's flattening, kept for the next arc: the
 // arcs of a symbol repeat on every copy of it, and so do their angles.
@@ -148,8 +204,19 @@ struct SheetBuilder {
     void addPowerPort(const RecordView& record);
     // Record 28: an optional filled or bordered box and its text laid out inside it.
     void addTextFrame(const RecordView& record);
+    // Record 18. `wireEnds`, sorted, are the end points of the sheet's wires and buses: which
+    // ends of an input or output port are pointed depends on them.
+    void addPort(const RecordView& record, const std::vector<FixedPoint>& wireEnds);
+    // Record 15, and record 16 in the box of the symbol that owns it.
+    void addSheetSymbol(const RecordView& record);
+    void addSheetEntry(const RecordView& record, const SheetSymbolBox& symbol);
+    SheetSymbolBox sheetSymbolBox(const RecordView& record) const;
+    // Records 26 and 37.
+    void addBus(const RecordView& record);
+    void addBusEntry(const RecordView& record);
     // The font size of a text record by its "FONTID" and the sheet's sizes.
     double fontSizeOf(const RecordView& record) const;
+    double fontSize(int fontId) const;
 
     // The record's location point and its corner (CORNER.X, CORNER.Y) in sheet coordinates.
     Point location(const RecordView& record) const;

@@ -146,7 +146,7 @@ TEST(SchqReader, CountsAndDispatch) {
     b.add("|RECORD=29|LOCATION.X=10|LOCATION.Y=0");
     b.add("|RECORD=25|TEXT=NET|LOCATION.X=1|LOCATION.Y=1");
     b.add("|RECORD=17|STYLE=7|TEXT=GND");
-    b.add("|RECORD=15|LOCATION.X=0|LOCATION.Y=0");  // unhandled type
+    b.add("|RECORD=22|LOCATION.X=0|LOCATION.Y=0");  // unhandled type
     for (const char* type : {"4", "28", "32", "33", "34", "41"})
         b.add(std::string("|RECORD=") + type + "|TEXT=T" + type);
     b.addBinary(12);
@@ -443,7 +443,7 @@ TEST(SchqReader, RealSampleFiles) {
     } samples[] = {
         {"via2", 1, 0, 11},
         {"01_SYSTEM", 0, 0, 14},
-        {"ThunderScope_Main", 33, 90, 506},
+        {"ThunderScope_Main", 33, 90, 726},
         {"15_BoardPowerSupply", 145, 208, 2555},
     };
     const char* out = std::getenv("KG_SVG_OUT");
