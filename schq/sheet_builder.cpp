@@ -18,6 +18,8 @@ constexpr double kMaxRadius = 100000.0;
 constexpr std::size_t kMaxTextBytes = 10000;
 constexpr double kMinFontSize = 4;
 constexpr double kMaxFontSize = 100;
+// A sheet font's size (SIZEn) in points to the size drawn, in sheet units.
+constexpr double kFontScale = 0.9;
 
 }  // namespace
 
@@ -131,9 +133,19 @@ void SheetBuilder::addEllipse(Point centre, double rx, double ry, std::uint32_t 
 
 void SheetBuilder::addText(Point at, std::string text, Layer layer, std::uint32_t colour, double fontSize,
                            TextAnchor anchor, double rotation, double dy) {
-    if (text.empty() || text == "*" || text.front() == '=' || text.size() > kMaxTextBytes ||
-        !isUsablePoint(at))
-        return;
+    if (text == "*" || text.starts_with('=')) return;
+    placeText(at, std::move(text), layer, colour, fontSize, anchor, rotation, dy);
+}
+
+void SheetBuilder::placeText(Point at, std::string text, Layer layer, std::uint32_t colour, double fontSize,
+                             TextAnchor anchor, double rotation, double dy) {
+    if (text.empty() || text.size() > kMaxTextBytes || !isUsablePoint(at)) return;
+    OverbarText markup;
+    if (text.find('\\') != std::string::npos) {
+        markup = stripOverbars(text);
+        if (markup.text.empty()) return;
+        text = std::move(markup.text);
+    }
     // The extent is estimated from the code-point count; no font metrics are needed.
     const double n = static_cast<double>(common::codePoints(text));
     const double w = std::min(std::max(0.95 * fontSize * n, fontSize), 20000.0);
@@ -163,6 +175,7 @@ void SheetBuilder::addText(Point at, std::string text, Layer layer, std::uint32_
         p.maxY = at.y + h + 3;
     }
     out.push_back(std::move(p));
+    addOverbars(out.back(), markup);
 }
 
 double SheetBuilder::fontSizeOf(const RecordView& record) const {
@@ -171,7 +184,7 @@ double SheetBuilder::fontSizeOf(const RecordView& record) const {
 
 double SheetBuilder::fontSize(int fontId) const {
     const int sheetSize = getInt(sheet, ("SIZE" + std::to_string(fontId)).c_str(), 10);
-    return std::clamp(sheetSize * 0.81, kMinFontSize, kMaxFontSize);
+    return std::clamp(sheetSize * kFontScale, kMinFontSize, kMaxFontSize);
 }
 
 }  // namespace schq

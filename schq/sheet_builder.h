@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "schq/document.h"
+#include "schq/overbars.h"
 #include "schq/records.h"
 
 namespace schq {
@@ -75,6 +76,8 @@ constexpr double kMaxPinLength = 10000.0;
 inline constexpr Point kDirectionSteps[4] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
 // The colour of a text or power port whose "COLOR" is left out: the format leaves zero values out.
 constexpr std::uint32_t kBlack = 0xFF000000;
+// The stroke of a bar over marked characters.
+constexpr double kOverbarWidth = 1;
 // The thinnest stroke, of a "LINEWIDTH" 0.
 constexpr double kHairline = 0.6;
 
@@ -196,14 +199,28 @@ struct SheetBuilder {
     // An ellipse, or an arc flattened to a polyline; `ellipse` fills a solid whole one.
     void addArc(const RecordView& record, bool ellipse, std::uint32_t stroke, double strokeWidth);
 
+    // A text of a record; one that is "*" or begins with "=" names a value and is not drawn as it is.
     void addText(Point at, std::string text, Layer layer, std::uint32_t colour, double fontSize,
                  TextAnchor anchor, double rotation, double dy);
+    // A text drawn as it is given, with bars over the characters its backslashes mark.
+    void placeText(Point at, std::string text, Layer layer, std::uint32_t colour, double fontSize,
+                   TextAnchor anchor, double rotation, double dy);
+    // The bars of a marked text over the text primitive drawn from it, in its colour and on its layer.
+    void addOverbars(const Primitive& text, const OverbarText& markup);
     // One text primitive per line; an empty `text` means the record's own "TEXT".
     void addTextRecord(const RecordView& record, Layer layer, std::string text);
     void addPin(const RecordView& record);
     void addPowerPort(const RecordView& record);
-    // Record 28: an optional filled or bordered box and its text laid out inside it.
-    void addTextFrame(const RecordView& record);
+    // Record 28: an optional filled or bordered box and its text laid out inside it. A non-empty
+    // `text` takes the place of the record's own "TEXT" and is drawn as it is.
+    void addTextFrame(const RecordView& record, std::string_view text = {});
+    // The text of a frame (or of any record that keeps its text in a box the same way) laid out
+    // inside `box`: "ALIGNMENT" 0 or missing centred, 1 left, 2 right; lines hang from the top
+    // margin ("TEXTMARGIN"); with "WORDWRAP" a paragraph breaks at spaces where its width,
+    // measured at the font size ("FONTID"), would pass the width between the margins; with
+    // "CLIPTORECT" lines below the box are left out. In "TEXTCOLOR" on layer Labels. A non-empty
+    // `text` takes the place of the record's "TEXT" and is drawn as it is.
+    void addFrameText(const RecordView& record, const Rect& box, std::string_view text = {});
     // Record 18. `wireEnds`, sorted, are the end points of the sheet's wires and buses: which
     // ends of an input or output port are pointed depends on them.
     void addPort(const RecordView& record, const std::vector<FixedPoint>& wireEnds);

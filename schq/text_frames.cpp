@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/utf8.h"
 #include "schq/sheet_builder.h"
 
 namespace schq {
@@ -11,33 +10,31 @@ namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 constexpr double kDefaultMargin = 2;
-// A character's width in font sizes: wrapping estimates a line's width without font metrics.
-constexpr double kCharWidth = 0.6;
 
-// Breaks a paragraph at spaces into lines of at most `maxChars` code points and hands each to
-// emit, until emit returns false; a word longer than that stays whole on its own line. A
-// paragraph without words still takes one (empty) line. Returns what the last emit returned.
+// Breaks a paragraph into lines no wider than `width` em and hands each to emit, until emit returns
+// false. A line ends before the word that would overflow it, and the spaces there are dropped;
+// spaces inside a line, and those that start the paragraph, are kept. A word wider than a line
+// stays whole on its own line; a paragraph without words still takes one line. Returns what the
+// last emit returned.
 template <typename Emit>
-bool wrapParagraph(std::string_view text, double maxChars, Emit&& emit) {
-    bool open = false;
-    std::size_t begin = 0;  // the current line is text[begin, end), `chars` code points
+bool wrapParagraph(std::string_view text, double width, Emit&& emit) {
+    std::size_t begin = 0;  // the current line is text[begin, end), `used` em wide
     std::size_t end = 0;
-    std::size_t chars = 0;
+    double used = 0;
+    bool hasWord = false;
     for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        const std::size_t wordEnd = std::min(text.find(' ', i), text.size());
-        const std::size_t joined = chars + common::codePoints(text.substr(end, wordEnd - end));
-        if (open && static_cast<double>(joined) <= maxChars) {
-            chars = joined;
+        const std::size_t wordStart = text.find_first_not_of(' ', i);
+        if (wordStart == std::string_view::npos) break;
+        const std::size_t wordEnd = std::min(text.find(' ', wordStart), text.size());
+        const double joined = used + drawnAdvanceEm(text.substr(end, wordEnd - end));
+        if (!hasWord || joined <= width) {
+            used = joined;
         } else {
-            if (open && !emit(text.substr(begin, end - begin))) return false;
-            open = true;
-            begin = i;
-            chars = common::codePoints(text.substr(i, wordEnd - i));
+            if (!emit(text.substr(begin, end - begin))) return false;
+            begin = wordStart;
+            used = drawnAdvanceEm(text.substr(wordStart, wordEnd - wordStart));
         }
+        hasWord = true;
         end = wordEnd;
         i = wordEnd;
     }
@@ -46,15 +43,10 @@ bool wrapParagraph(std::string_view text, double maxChars, Emit&& emit) {
 
 }  // namespace
 
-void SheetBuilder::addTextFrame(const RecordView& record) {
+void SheetBuilder::addTextFrame(const RecordView& record, std::string_view text) {
     // The location is the lower-left corner, the corner point the upper-right one.
     const Point a = location(record);
     const Point b = corner(record);
-    const double left = std::min(a.x, b.x);
-    const double right = std::max(a.x, b.x);
-    const double top = std::min(a.y, b.y);
-    const double bottom = std::max(a.y, b.y);
-
     const bool solid = isTrue(record, "ISSOLID");
     const bool border = isTrue(record, "SHOWBORDER");
     if (solid || border) {
@@ -64,20 +56,29 @@ void SheetBuilder::addTextFrame(const RecordView& record) {
         addPath(Rectangle, {a, b}, Graphics, stroke, border ? strokeWidthOf(record) : 0,
                 solid ? area : kNoFill);
     }
+    addFrameText(record, {a.x, a.y, b.x, b.y}, text);
+}
 
-    const std::string_view text = record.find("TEXT").value_or("");
+void SheetBuilder::addFrameText(const RecordView& record, const Rect& box, std::string_view given) {
+    const bool asGiven = !given.empty();
+    const std::string_view text = asGiven ? given : record.find("TEXT").value_or("");
     if (text.empty()) return;
+    const double left = std::min(box.x0, box.x1);
+    const double right = std::max(box.x0, box.x1);
+    const double top = std::min(box.y0, box.y1);
+    const double bottom = std::max(box.y0, box.y1);
     const std::uint32_t colour = getColour(record, "TEXTCOLOR", kBlack);
     const double size = fontSizeOf(record);
     const double margin = getDouble(record, "TEXTMARGIN", kDefaultMargin);
-    TextAnchor anchor = Start;
-    double x = left + margin;
-    switch (getInt(record, "ALIGNMENT", 1)) {
-        case 2:
-            anchor = Middle;
-            x = (left + right) / 2;
+    // Centred unless the record says left (1) or right (2); the format leaves 0 out.
+    TextAnchor anchor = Middle;
+    double x = (left + right) / 2;
+    switch (getInt(record, "ALIGNMENT", 0)) {
+        case 1:
+            anchor = Start;
+            x = left + margin;
             break;
-        case 3:
+        case 2:
             anchor = End;
             x = right - margin;
             break;
@@ -85,14 +86,17 @@ void SheetBuilder::addTextFrame(const RecordView& record) {
     }
     const bool wrap = isTrue(record, "WORDWRAP");
     const bool clip = isTrue(record, "CLIPTORECT");
-    const double maxChars = (right - left - 2 * margin) / (kCharWidth * size);
+    const double width = (right - left - 2 * margin) / size;
 
     // Lines hang from the top margin, one below the other.
     int row = 0;
     auto emit = [&](std::string_view line) {
         const double y = top + margin + row * kLineSpacing * size;
         if (row >= kMaxTextLines || (clip && y > bottom)) return false;
-        addText({x, y}, std::string(line), Labels, colour, size, anchor, 0, kTopDy);
+        if (asGiven)
+            placeText({x, y}, std::string(line), Labels, colour, size, anchor, 0, kTopDy);
+        else
+            addText({x, y}, std::string(line), Labels, colour, size, anchor, 0, kTopDy);
         ++row;
         return true;
     };
@@ -102,7 +106,7 @@ void SheetBuilder::addTextFrame(const RecordView& record) {
         // Empty paragraphs before this one keep their lines.
         for (; going && paragraph < k; ++paragraph) going = emit({});
         if (!going) return;
-        going = wrap ? wrapParagraph(line, maxChars, emit) : emit(line);
+        going = wrap ? wrapParagraph(line, width, emit) : emit(line);
         paragraph = k + 1;
     });
 }

@@ -119,7 +119,7 @@ TEST(SchqPorts, OutlineColoursAndName) {
     EXPECT_EQ(names[1]->stroke, 0xFFFF0000u);
     EXPECT_EQ(names[1]->anchor, schq::Start);
     EXPECT_EQ(names[1]->x, 110);
-    EXPECT_EQ(names[1]->fontSize, 20 * 0.81);
+    EXPECT_EQ(names[1]->fontSize, 20 * 0.9);
     // Upwards from the location; the name reads upwards and ends 10 below the top.
     EXPECT_TRUE(has(*outlines[2], {195, 655}) && has(*outlines[2], {200, 620}));
     EXPECT_EQ(names[2]->anchor, schq::End);

@@ -216,7 +216,7 @@ TEST(SchqReader, ParametersAndPartLetters) {
 // A text frame: its box, then its text inside the margin from the top, wrapped, aligned and clipped.
 TEST(SchqReader, TextFrames) {
     SchDocBuilder b;
-    // Inner width 90 at size 8.1: 18 characters a line; the frame's bottom is 30 below its top.
+    // Inner width 90 at size 9: 10 em a line; the frame's bottom is 30 below its top.
     b.add(
         "|RECORD=28|LOCATION.X=100|LOCATION.Y=600|CORNER.X=200|CORNER.Y=630|ISSOLID=T|SHOWBORDER=T"
         "|AREACOLOR=255|COLOR=65280|TEXTMARGIN=5|WORDWRAP=T|ALIGNMENT=2|CLIPTORECT=T"
@@ -238,15 +238,40 @@ TEST(SchqReader, TextFrames) {
     EXPECT_EQ(textsOf(d), (std::vector<std::string>{"alpha beta gamma", "delta", "abcdefghijklmnopqrstuvwxyz",
                                                     "not wrapped at all"}));
     for (int k = 3; k < 6; ++k) {
-        EXPECT_EQ(p[k].anchor, schq::Middle);
-        EXPECT_EQ(p[k].x, 150);
-        EXPECT_DOUBLE_EQ(p[k].y, 135 + (k - 3) * 8.1 * 1.18);
+        EXPECT_EQ(p[k].anchor, schq::End);
+        EXPECT_EQ(p[k].x, 195);
+        EXPECT_DOUBLE_EQ(p[k].y, 135 + (k - 3) * 9 * 1.18);
         EXPECT_EQ(p[k].dy, 0.72);
         EXPECT_EQ(p[k].stroke, 0xFF000000u);
     }
-    EXPECT_EQ(p[6].anchor, schq::End);
-    EXPECT_EQ(p[6].x, 338);
+    EXPECT_EQ(p[6].anchor, schq::Middle);  // an alignment past right is centred
+    EXPECT_EQ(p[6].x, 320);
     EXPECT_EQ(p[6].y, 132);
+}
+
+// Frames centre unless told left or right, wrap by the widths of the letters, and keep the
+// spaces typed inside a line.
+TEST(SchqReader, TextFramesAlignMeasureAndKeepSpaces) {
+    SchDocBuilder b;
+    // Inner width 30 at size 9: 3.33 em, which "illi illi illi" (3.22 em) fits and "WWW WWW" does not.
+    const std::string frame = "|RECORD=28|LOCATION.X=0|LOCATION.Y=600|CORNER.X=34|CORNER.Y=700|WORDWRAP=T";
+    b.add(frame + "|TEXT=illi illi illi");
+    b.add(frame + "|ALIGNMENT=0|TEXT=WWW WWW");
+    b.add(frame + "|ALIGNMENT=1|TEXT=  a  b");
+    b.add(frame + "|ALIGNMENT=1|TEXT=wide  WWWWW  x");
+    const Document d = read(b);
+    EXPECT_EQ(textsOf(d),
+              (std::vector<std::string>{"illi illi illi", "WWW", "WWW", "  a  b", "wide", "WWWWW", "x"}));
+    const auto& p = d.primitives();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(p[k].anchor, schq::Middle);
+        EXPECT_EQ(p[k].x, 17);
+    }
+    EXPECT_EQ(p[3].anchor, schq::Start);
+    EXPECT_EQ(p[3].x, 2);
+    const std::string svg = schq::exportSvg(d, {0x1F, false, 1});
+    EXPECT_NE(svg.find("xml:space=\"preserve\">  a  b</text>"), std::string::npos);
+    EXPECT_NE(svg.find("dy=\"0.72em\">wide</text>"), std::string::npos);
 }
 
 // The reader's first look at a record sees "%UTF8%" fields as the whole record does: they
@@ -561,7 +586,7 @@ TEST(SchqReader, LongSharedValuesAreReadOnce) {
     EXPECT_EQ(d.stats().records, 3u * kEach + 5u);
     EXPECT_EQ(d.stats().texts, std::uint64_t{kEach});
     EXPECT_EQ(d.primitives().size(), 3u * kEach);
-    EXPECT_DOUBLE_EQ(d.primitives().back().fontSize, 12 * 0.81);
+    EXPECT_DOUBLE_EQ(d.primitives().back().fontSize, 12 * 0.9);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text_metrics.h"
+#include "schq/overbars.h"
 #include "schq/sheet_builder.h"
 
 namespace {
@@ -282,6 +284,48 @@ TEST(SchqTexts, TextMakerFiltersAndEstimatesExtent) {
     expectBox(*add(std::string(3000, 'x')), -3, -19, 20003, 19);
 }
 
+// A backslash bars the character drawn before it; runs of marks read as one bar.
+TEST(SchqTexts, OverbarMarkup) {
+    const double e = common::advanceEm('E'), n = common::advanceEm('N'), a = common::advanceEm('A');
+    auto bars = [](const schq::OverbarText& t) {
+        std::vector<std::pair<double, double>> out;
+        for (const schq::OverbarSpan& b : t.bars) out.push_back({b.from, b.to});
+        return out;
+    };
+    const schq::OverbarText reset = schq::stripOverbars("R\\E\\S\\E\\T\\_\\N\\");
+    EXPECT_EQ(reset.text, "RESET_N");
+    EXPECT_NEAR(reset.width, common::advanceEm("RESET_N"), 1e-9);
+    ASSERT_EQ(reset.bars.size(), 1u);
+    EXPECT_EQ(reset.bars[0].from, 0);
+    EXPECT_NEAR(reset.bars[0].to, reset.width, 1e-9);
+
+    const schq::OverbarText enable = schq::stripOverbars("EN\\ABLE");
+    EXPECT_EQ(enable.text, "ENABLE");
+    EXPECT_EQ(bars(enable), (std::vector<std::pair<double, double>>{{e, e + n}}));
+    // A leading backslash marks nothing, a doubled one marks once; a gap parts two bars.
+    EXPECT_TRUE(schq::stripOverbars("\\EN").bars.empty());
+    EXPECT_EQ(bars(schq::stripOverbars("E\\\\NA\\")),
+              (std::vector<std::pair<double, double>>{{0, e}, {e + n, e + n + a}}));
+    EXPECT_EQ(schq::stripOverbars("\xC3\xA9\\").text, "\xC3\xA9");
+    EXPECT_NEAR(schq::drawnAdvanceEm("EN\\ABLE"), common::advanceEm("ENABLE"), 1e-9);
+
+    // Bars are drawn one font height above the baseline, 1 unit thick, in the text's colour and
+    // layer, and turn with the text: reading upwards, "above" is to the left.
+    Fixture f;
+    f.builder.addText({100, 100}, "EN\\", schq::PinNames, 0xFF0000AA, 10, schq::Start, -90, 0);
+    f.builder.addText({100, 100}, "EN\\", schq::Labels, 0xFF0000BB, 10, schq::End, 0, 0.5);
+    f.builder.addText({0, 0}, "=x\\", schq::Labels, 0, 10, schq::Start, 0, 0);  // names a value: not drawn
+    ASSERT_EQ(f.out.size(), 4u);
+    EXPECT_EQ(f.out[0].text, "EN");
+    EXPECT_EQ(f.out[1].kind, schq::Polyline);
+    EXPECT_EQ(f.out[1].layer, schq::PinNames);
+    EXPECT_EQ(f.out[1].stroke, 0xFF0000AAu);
+    EXPECT_EQ(f.out[1].strokeWidth, 1);
+    expectPoints(f.out[1], {{90, 100 - 10 * e}, {90, 100 - 10 * (e + n)}});
+    // Ending at the anchor, its baseline half a font height below it.
+    expectPoints(f.out[3], {{100 - 10 * n, 95}, {100, 95}});
+}
+
 TEST(SchqTexts, TextRecordsSplitIntoLines) {
     Fixture f;
     f.sheet["SIZE3"] = "30";
@@ -295,7 +339,7 @@ TEST(SchqTexts, TextRecordsSplitIntoLines) {
     };
     auto out = lines({{"TEXT", "A~1B\\nC"}});
     ASSERT_EQ(out.size(), 3u);
-    const double size = 8.1;  // no SIZE1 in the sheet: 10 x 0.81
+    const double size = 9;  // no SIZE1 in the sheet: 10 x 0.9
     EXPECT_EQ(out[0].text, "A");
     EXPECT_EQ(out[1].text, "B");
     EXPECT_EQ(out[2].text, "C");
@@ -333,11 +377,11 @@ TEST(SchqTexts, TextRecordsSplitIntoLines) {
     EXPECT_EQ(out[0].text, "X");
     EXPECT_TRUE(lines({{"TEXT", std::string(100000, '\n') + "late"}}).empty());
 
-    EXPECT_DOUBLE_EQ(lines({{"TEXT", "T"}, {"FONTID", "3"}})[0].fontSize, 24.3);
+    EXPECT_DOUBLE_EQ(lines({{"TEXT", "T"}, {"FONTID", "3"}})[0].fontSize, 27);
     f.sheet["SIZE5"] = "200";
     EXPECT_DOUBLE_EQ(lines({{"TEXT", "T"}, {"FONTID", "5"}})[0].fontSize, 100);
     EXPECT_DOUBLE_EQ(lines({{"TEXT", "T"}, {"FONTID", "4"}})[0].fontSize, 4);
-    EXPECT_DOUBLE_EQ(lines({{"TEXT", "T"}, {"FONTID", "-1"}})[0].fontSize, 8.1);
+    EXPECT_DOUBLE_EQ(lines({{"TEXT", "T"}, {"FONTID", "-1"}})[0].fontSize, 9);
 
     struct Just {
         const char* j;
