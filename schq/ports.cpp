@@ -110,8 +110,8 @@ void SheetBuilder::addPort(const RecordView& record, const std::vector<FixedPoin
             break;
         default: break;
     }
-    addText(frame.at(at, 0), getString(record, "NAME", ""), Labels, getColour(record, "TEXTCOLOR", kBlack),
-            fontSizeOf(record), anchor, vertical ? -90 : 0, kCapitalsMiddleDy);
+    placeText(frame.at(at, 0), getString(record, "NAME", ""), Labels, getColour(record, "TEXTCOLOR", kBlack),
+              fontSizeOf(record), anchor, vertical ? -90 : 0, kCapitalsMiddleDy);
 }
 
 }  // namespace schq

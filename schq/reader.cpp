@@ -182,6 +182,8 @@ struct PrimitiveBound {
 PrimitiveBound mostPrimitives(const SurveyFields& record, int type) {
     // A frame's box, and its text wrapped into any number of lines up to the limit.
     if (type == kTextFrameRecord) return {1 + kMaxTextLines, 1};
+    // A note's body and fold, and its text as a frame's.
+    if (type == kNoteRecord) return {2 + kMaxTextLines, 2};
     if (isTextRecord(type)) {
         std::size_t lines = 0;
         forEachTextLine(record[Survey::Text].value_or(""), [&](int, std::string_view) { ++lines; });
@@ -231,13 +233,14 @@ Layer layerOf(std::int32_t type) {
         case kPinRecord: return Pins;
         case kPowerPortRecord:
         case kPortRecord:
-        case kSheetEntryRecord: return Labels;
+        case kSheetEntryRecord:
+        case kNoteRecord: return Labels;
         default: return isTextRecord(type) ? Labels : Graphics;
     }
 }
 
 // The layer of the few primitives that some records draw off their own layer: a pin's texts; a
-// text frame's box, a port's or a sheet entry's outline.
+// text frame's box, a note's body and fold, a port's or a sheet entry's outline.
 Layer asideLayerOf(std::int32_t type) { return type == kPinRecord ? PinNames : Graphics; }
 
 // The owner's index ("OWNERINDEX" + 1), in 64 bits so that the largest 32-bit value cannot wrap;
@@ -499,6 +502,7 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, std::int32_t ty
         case kPinRecord: builder.addPin(record); return;
         case kPowerPortRecord: builder.addPowerPort(record); return;
         case kTextFrameRecord: builder.addTextFrame(record); return;
+        case kNoteRecord: builder.addNote(record); return;
         case kPortRecord: builder.addPort(record, connections.wireEnds); return;
         case kSheetSymbolRecord: builder.addSheetSymbol(record); return;
         case kSheetEntryRecord:

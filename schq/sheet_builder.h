@@ -76,6 +76,9 @@ constexpr double kMaxPinLength = 10000.0;
 inline constexpr Point kDirectionSteps[4] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
 // The colour of a text or power port whose "COLOR" is left out: the format leaves zero values out.
 constexpr std::uint32_t kBlack = 0xFF000000;
+// "TEXTMARGIN" of a text frame and of a note when it is left out.
+constexpr double kFrameMargin = 2;
+constexpr double kNoteMargin = 5;
 // The stroke of a bar over marked characters.
 constexpr double kOverbarWidth = 1;
 // The thinnest stroke, of a "LINEWIDTH" 0.
@@ -220,7 +223,11 @@ struct SheetBuilder {
     // measured at the font size ("FONTID"), would pass the width between the margins; with
     // "CLIPTORECT" lines below the box are left out. In "TEXTCOLOR" on layer Labels. A non-empty
     // `text` takes the place of the record's "TEXT" and is drawn as it is.
-    void addFrameText(const RecordView& record, const Rect& box, std::string_view text = {});
+    void addFrameText(const RecordView& record, const Rect& box, std::string_view text = {},
+                      double defaultMargin = kFrameMargin);
+    // Record 209: a text frame whose bottom-right corner is folded; only the top-left corner of a
+    // collapsed one.
+    void addNote(const RecordView& record);
     // Record 18. `wireEnds`, sorted, are the end points of the sheet's wires and buses: which
     // ends of an input or output port are pointed depends on them.
     void addPort(const RecordView& record, const std::vector<FixedPoint>& wireEnds);

@@ -87,9 +87,9 @@ void SheetBuilder::addSheetEntry(const RecordView& record, const SheetSymbolBox&
     const bool vertical = side == kTop || side == kBottom;
     const Point nameAt{at.x + kEntryNameInset * inward.x + (vertical ? kEntryNameAside : 0),
                        at.y + kEntryNameInset * inward.y};
-    addText(nameAt, getString(record, "NAME", ""), Labels, getColour(record, "TEXTCOLOR", kBlack),
-            fontSize(getInt(record, "TEXTFONTID", 1)), side == kLeft || side == kBottom ? Start : End,
-            vertical ? -90 : 0, vertical ? 0 : kCapitalsMiddleDy);
+    placeText(nameAt, getString(record, "NAME", ""), Labels, getColour(record, "TEXTCOLOR", kBlack),
+              fontSize(getInt(record, "TEXTFONTID", 1)), side == kLeft || side == kBottom ? Start : End,
+              vertical ? -90 : 0, vertical ? 0 : kCapitalsMiddleDy);
 }
 
 }  // namespace schq

@@ -1,4 +1,5 @@
-// How a sheet connects: ports, sheet symbols with their entries, and buses, read from whole files.
+// How a sheet connects and what its designer noted: ports, sheet symbols with their entries, buses
+// and notes, read from whole files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,6 +204,40 @@ TEST(SchqBuses, WideLinesOnTheWiresLayer) {
         EXPECT_TRUE(has(*entries[k], {100, 750}) && has(*entries[k], {110, 740}));
         EXPECT_EQ(buses[k]->layer + entries[k]->layer, 2 * schq::Wires);
     }
+}
+
+// A note is a frame with its bottom-right corner folded, its text laid out as a frame's; a collapsed
+// one shows only its top-left corner.
+TEST(SchqNotes, FoldedCornersAndCollapsedNotes) {
+    SchDocBuilder b;
+    const std::string box =
+        "|RECORD=209|LOCATION.X=100|LOCATION.Y=600|CORNER.X=200|CORNER.Y=660|TEXT=Hi|AUTHOR=A";
+    b.add(box + "|AREACOLOR=9895935");
+    b.add(box + "|COLLAPSED=T|COLOR=255");
+    const Document d = read(b);
+    const auto shapes = find(d, schq::Polygon);
+    ASSERT_EQ(shapes.size(), 4u);
+    const std::vector<std::vector<Point>> expected = {
+        {{100, 160}, {100, 100}, {200, 100}, {200, 150}, {190, 160}},
+        {{190, 150}, {190, 160}, {200, 150}},
+        {{100, 110}, {100, 100}, {110, 100}, {110, 100}, {100, 110}},
+        {{100, 100}, {100, 110}, {110, 100}},
+    };
+    for (std::size_t k = 0; k < 4; ++k) {
+        ASSERT_EQ(shapes[k]->points.size(), expected[k].size()) << k;
+        for (const Point& q : expected[k]) EXPECT_TRUE(has(*shapes[k], q)) << k << ": " << q.x << " " << q.y;
+        EXPECT_EQ(shapes[k]->stroke, k < 2 ? 0xFF000000u : 0xFF0000FFu);
+    }
+    EXPECT_EQ(shapes[0]->fill, 0xFF96FFFFu);
+    EXPECT_EQ(shapes[1]->fill, 0xFF78CCCCu);  // darkened to 80 %
+    EXPECT_EQ(shapes[2]->fill, 0xFFFFFFFFu);
+    EXPECT_EQ(shapes[3]->fill, 0xFFCCCCCCu);
+    const auto texts = find(d, schq::Text);
+    ASSERT_EQ(texts.size(), 1u);  // neither the author nor a collapsed note's text
+    EXPECT_EQ(texts[0]->text, "Hi");
+    EXPECT_EQ(texts[0]->x, 150);
+    EXPECT_EQ(texts[0]->y, 105);
+    EXPECT_EQ(texts[0]->layer, schq::Labels);
 }
 
 // A real top sheet: every symbol is a box, every entry lies on its symbol's edge, and all but the

@@ -469,7 +469,7 @@ TEST(SchqReader, RealSampleFiles) {
         {"via2", 1, 0, 11},
         {"01_SYSTEM", 0, 0, 14},
         {"ThunderScope_Main", 33, 90, 726},
-        {"15_BoardPowerSupply", 145, 208, 2555},
+        {"15_BoardPowerSupply", 145, 208, 2558},
     };
     const char* out = std::getenv("KG_SVG_OUT");
     for (const Sample& s : samples) {
