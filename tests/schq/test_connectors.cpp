@@ -91,7 +91,7 @@ TEST(SchqPorts, PointedEndsByIoTypeStyleAndWires) {
 TEST(SchqPorts, OutlineColoursAndName) {
     SchDocBuilder b;
     b.setSheet("|RECORD=31|SHEETSTYLE=0|SIZE2=20");
-    b.add("|RECORD=18|NAME=SCL|STYLE=3|IOTYPE=3|WIDTH=55|LOCATION.X=510|LOCATION.Y=75");
+    b.add("|RECORD=18|NAME=S\\CL|STYLE=3|IOTYPE=3|WIDTH=55|LOCATION.X=510|LOCATION.Y=75");
     b.add(
         "|RECORD=18|NAME=A|WIDTH=30|HEIGHT=20|IOTYPE=3|ALIGNMENT=1|LOCATION.X=100|LOCATION.Y=100"
         "|COLOR=255|AREACOLOR=65280|TEXTCOLOR=16711680|BORDERWIDTH=2|FONTID=2");
@@ -108,6 +108,8 @@ TEST(SchqPorts, OutlineColoursAndName) {
     EXPECT_EQ(outlines[0]->layer, schq::Graphics);
     EXPECT_EQ(outlines[0]->fill, 0xFF000000u);
     EXPECT_EQ(outlines[0]->strokeWidth, 0.6);
+    EXPECT_EQ(names[0]->text, "SCL");  // the S overbarred
+    EXPECT_EQ(find(d, schq::Polyline).size(), 1u);
     EXPECT_EQ(names[0]->layer, schq::Labels);
     EXPECT_EQ(names[0]->anchor, schq::Middle);
     EXPECT_EQ(names[0]->x, 537.5);
@@ -211,7 +213,7 @@ TEST(SchqBuses, WideLinesOnTheWiresLayer) {
 TEST(SchqNotes, FoldedCornersAndCollapsedNotes) {
     SchDocBuilder b;
     const std::string box =
-        "|RECORD=209|LOCATION.X=100|LOCATION.Y=600|CORNER.X=200|CORNER.Y=660|TEXT=Hi|AUTHOR=A";
+        "|RECORD=209|LOCATION.X=100|LOCATION.Y=600|CORNER.X=200|CORNER.Y=660|TEXT=H\\i|AUTHOR=A";
     b.add(box + "|AREACOLOR=9895935");
     b.add(box + "|COLLAPSED=T|COLOR=255");
     const Document d = read(b);
@@ -235,6 +237,7 @@ TEST(SchqNotes, FoldedCornersAndCollapsedNotes) {
     const auto texts = find(d, schq::Text);
     ASSERT_EQ(texts.size(), 1u);  // neither the author nor a collapsed note's text
     EXPECT_EQ(texts[0]->text, "Hi");
+    EXPECT_EQ(find(d, schq::Polyline).size(), 1u);  // over the H
     EXPECT_EQ(texts[0]->x, 150);
     EXPECT_EQ(texts[0]->y, 105);
     EXPECT_EQ(texts[0]->layer, schq::Labels);
