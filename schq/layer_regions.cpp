@@ -37,16 +37,6 @@ LayerRegions::LayerRegions(const Bounds& most, std::size_t limit, std::vector<Pr
     out_.resize(end_.back());
 }
 
-void LayerRegions::place(std::vector<Primitive>& made) {
-    for (Primitive& p : made) {
-        const std::size_t layer = p.layer;
-        if (layer < kLayers && next_[layer] < end_[layer])
-            out_[next_[layer]++] = std::move(p);
-        else
-            overflow_.push_back(std::move(p));
-    }
-}
-
 void LayerRegions::finish() {
     std::size_t filled = 0;
     for (std::size_t layer = 0; layer < kLayers; ++layer)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "schq/document.h"
@@ -23,8 +24,16 @@ public:
 
     // `most` primitives per layer at most; no room is reserved when they add up to more than `limit`.
     LayerRegions(const Bounds& most, std::size_t limit, std::vector<Primitive>& out);
-    // Moves one record's primitives to their places.
-    void place(std::vector<Primitive>& made);
+    // Moves one record's primitives to their places. Inline: called for every record drawn.
+    void place(std::vector<Primitive>& made) {
+        for (Primitive& p : made) {
+            const std::size_t layer = p.layer;
+            if (layer < kLayers && next_[layer] < end_[layer])
+                out_[next_[layer]++] = std::move(p);
+            else
+                overflow_.push_back(std::move(p));
+        }
+    }
     // Closes the gaps that the regions left and sorts in what waited aside.
     void finish();
 

@@ -42,7 +42,16 @@ PointedEnds pointedByWires(int ioType, bool wireAtStart, bool wireAtEnd) {
     return ioType == kInput ? PointedEnds{wireAtStart, wireAtEnd} : PointedEnds{wireAtEnd, wireAtStart};
 }
 
+constexpr std::string_view kKeys[] = {
+    "ALIGNMENT",   "AREACOLOR", "BORDERWIDTH", "COLOR",           "FONTID",     "HEIGHT",
+    "HEIGHT_FRAC", "IOTYPE",    "LOCATION.X",  "LOCATION.X_FRAC", "LOCATION.Y", "LOCATION.Y_FRAC",
+    "NAME",        "STYLE",     "TEXTCOLOR",   "WIDTH",           "WIDTH_FRAC",
+};
+static_assert(std::is_sorted(std::begin(kKeys), std::end(kKeys)));
+
 }  // namespace
+
+const std::span<const std::string_view> kPortKeys = kKeys;
 
 std::vector<Point> pointedBlock(const AxisFrame& frame, double length, double halfHeight, double tip,
                                 PointedEnds ends) {

@@ -268,11 +268,12 @@ struct RecordTable {
     std::vector<RecordFacts> facts;
 
     // Record `index`, valid until the parser's next parse.
-    RecordView parse(std::size_t index, FieldParser& parser) {
+    RecordView parse(std::size_t index, FieldParser& parser, const KeySet* keys = nullptr) {
         const RecordFacts& f = facts[index];
         std::vector<std::uint8_t>& stream =
             streams[(f.flags & kInAdditional) ? kAdditionalStream : kFileHeaderStream];
-        return parser.parse(reinterpret_cast<char*>(stream.data()) + f.offset, f.length);
+        char* body = reinterpret_cast<char*>(stream.data()) + f.offset;
+        return keys ? parser.parse(body, f.length, *keys) : parser.parse(body, f.length);
     }
 
     const RecordFacts* ownerAt(std::size_t index) const {
@@ -439,6 +440,18 @@ struct Connections {
     }
 };
 
+// The keys that drawing a record of this type reads, when they are few and known: the reader
+// parses no other field of such a record. Null for every other type, whose records are parsed whole.
+const KeySet* drawnKeysOf(std::int32_t type) {
+    static const KeySet port(kPortKeys), symbol(kSheetSymbolKeys), entry(kSheetEntryKeys);
+    switch (type) {
+        case kPortRecord: return &port;
+        case kSheetSymbolRecord: return &symbol;
+        case kSheetEntryRecord: return &entry;
+        default: return nullptr;
+    }
+}
+
 // Read only for the records that need them: one more look at each wire and bus when the sheet has
 // ports, at each sheet symbol when it has sheet entries.
 Connections connectionsOf(RecordTable& table, FieldParser& parser, const SheetBuilder& builder) {
@@ -455,7 +468,7 @@ Connections connectionsOf(RecordTable& table, FieldParser& parser, const SheetBu
         if (ports && (type == kWireRecord || type == kBusRecord) && table.drawnAt(i))
             addVertexEnds(table.parse(i, parser), c.wireEnds);
         else if (entries && type == kSheetSymbolRecord)
-            c.symbols.emplace_back(i, builder.sheetSymbolBox(table.parse(i, parser)));
+            c.symbols.emplace_back(i, builder.sheetSymbolBox(table.parse(i, parser, drawnKeysOf(type))));
     }
     std::sort(c.wireEnds.begin(), c.wireEnds.end());
     return c;
@@ -550,7 +563,7 @@ void drawRecords(RecordTable& table, FieldParser& parser, SheetBuilder& builder,
         const std::int64_t owner = ownerOf(f, table.facts.size());
         const SheetSymbolBox* symbol = f.type == kSheetEntryRecord ? connections.symbolAt(owner) : nullptr;
         made.clear();
-        drawRecord(builder, table.parse(i, parser), f.type,
+        drawRecord(builder, table.parse(i, parser, drawnKeysOf(f.type)), f.type,
                    owner >= 0 ? kOwnedGraphicColour : kFreeGraphicColour, table.partLetterAt(i), connections,
                    symbol, pathPoints);
         regions.place(made);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,12 @@ struct PointedEnds {
 // their tip on the axis and their shoulders `tip` in from the end.
 std::vector<Point> pointedBlock(const AxisFrame& frame, double length, double halfHeight, double tip,
                                 PointedEnds ends);
+
+// Every key that drawing a port, a sheet symbol and a sheet entry reads, each list in byte order:
+// the reader parses no other field of those records.
+extern const std::span<const std::string_view> kPortKeys;
+extern const std::span<const std::string_view> kSheetSymbolKeys;
+extern const std::span<const std::string_view> kSheetEntryKeys;
 
 // A sheet symbol's box on the sheet: its top-left corner and its size.
 struct SheetSymbolBox {

@@ -1,5 +1,7 @@
 // Sheet symbols of a hierarchical sheet: a box for each child sheet, and on its edges the entries
 // through which the child's nets connect, each a small pointed block with its name beside it.
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "schq/sheet_builder.h"
@@ -30,7 +32,30 @@ PointedEnds pointedByStyle(int style, bool edgeIsLeftOrUp) {
     return edgeIsLeftOrUp ? PointedEnds{leftOrUp, rightOrDown} : PointedEnds{rightOrDown, leftOrUp};
 }
 
+constexpr std::string_view kSymbolKeys[] = {
+    "AREACOLOR",  "COLOR",           "ISSOLID", "LINEWIDTH",  "LOCATION.X", "LOCATION.X_FRAC",
+    "LOCATION.Y", "LOCATION.Y_FRAC", "XSIZE",   "XSIZE_FRAC", "YSIZE",      "YSIZE_FRAC",
+};
+constexpr std::string_view kEntryKeys[] = {
+    "AREACOLOR",
+    "COLOR",
+    "DISTANCEFROMTOP",
+    "DISTANCEFROMTOP_FRAC",
+    "DISTANCEFROMTOP_FRAC1",
+    "IOTYPE",
+    "NAME",
+    "SIDE",
+    "STYLE",
+    "TEXTCOLOR",
+    "TEXTFONTID",
+};
+static_assert(std::is_sorted(std::begin(kSymbolKeys), std::end(kSymbolKeys)));
+static_assert(std::is_sorted(std::begin(kEntryKeys), std::end(kEntryKeys)));
+
 }  // namespace
+
+const std::span<const std::string_view> kSheetSymbolKeys = kSymbolKeys;
+const std::span<const std::string_view> kSheetEntryKeys = kEntryKeys;
 
 SheetSymbolBox SheetBuilder::sheetSymbolBox(const RecordView& record) const {
     // The location is the top-left corner.
