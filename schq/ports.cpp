@@ -92,13 +92,10 @@ void SheetBuilder::addPort(const RecordView& record, const std::vector<FixedPoin
     if (ioType == kBidirectional) {
         ends = {true, true};
     } else if (ioType == kOutput || ioType == kInput) {
-        const FixedPoint start = fixedLocation(record);
-        FixedPoint end = start;
-        (vertical ? end.y : end.x) += fixedOf(record, "WIDTH");
-        auto wireAt = [&](const FixedPoint& p) {
-            return std::binary_search(wireEnds.begin(), wireEnds.end(), p);
+        auto wireAt = [&](double a) {
+            return std::binary_search(wireEnds.begin(), wireEnds.end(), fixedOf(frame.at(a, 0)));
         };
-        ends = pointedByWires(ioType, wireAt(start), wireAt(end));
+        ends = pointedByWires(ioType, wireAt(0), wireAt(length));
     } else {
         ends = pointedByStyle(style);
     }

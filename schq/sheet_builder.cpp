@@ -13,7 +13,6 @@ namespace schq {
 namespace {
 
 constexpr double kPointLimit = 10000000.0;
-constexpr double kFracUnit = 100000.0;
 constexpr double kMaxRadius = 100000.0;
 constexpr std::size_t kMaxTextBytes = 10000;
 constexpr double kMinFontSize = 4;
@@ -39,17 +38,6 @@ double borderWidth(int value, double otherwise) {
         case 3: return 5;
         default: return otherwise;
     }
-}
-
-std::int64_t fixedOf(const RecordView& record, std::string_view key) {
-    // Within the point limit a value and its fraction come back exact from the double: far
-    // below 2^53 hundred-thousandths. Beyond it the point is unusable anyway.
-    const double v = std::clamp(getDouble(record, key, 0.0), -kPointLimit, kPointLimit);
-    return std::llround(v * kFracUnit);
-}
-
-FixedPoint fixedLocation(const RecordView& record) {
-    return {fixedOf(record, "LOCATION.X"), fixedOf(record, "LOCATION.Y")};
 }
 
 bool isTrue(const RecordView& record, std::string_view key) { return record.find(key) == "T"; }
@@ -179,12 +167,17 @@ void SheetBuilder::placeText(Point at, std::string text, Layer layer, std::uint3
 }
 
 double SheetBuilder::fontSizeOf(const RecordView& record) const {
-    return fontSize(getInt(record, "FONTID", 1));
+    return sizeOfFont(getInt(record, "FONTID", 1));
 }
 
-double SheetBuilder::fontSize(int fontId) const {
-    const int sheetSize = getInt(sheet, ("SIZE" + std::to_string(fontId)).c_str(), 10);
+double SheetBuilder::sizeOfFont(int fontId) const {
+    const int sheetSize = getInt(sheet, "SIZE" + std::to_string(fontId), 10);
     return std::clamp(sheetSize * kFontScale, kMinFontSize, kMaxFontSize);
+}
+
+double SheetBuilder::systemFontSize() {
+    if (systemFontSize_ == 0) systemFontSize_ = sizeOfFont(getInt(sheet, "SYSTEMFONT", 1));
+    return systemFontSize_;
 }
 
 }  // namespace schq

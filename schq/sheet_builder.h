@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "schq/document.h"
+#include "schq/fixed_point.h"
 #include "schq/overbars.h"
 #include "schq/records.h"
 
@@ -54,6 +56,13 @@ constexpr bool isTextRecord(std::int32_t type) {
            type == kParameterRecord;
 }
 
+// The records drawn as geometry by addGraphic.
+constexpr bool isGraphicRecord(std::int32_t type) {
+    return type == kPolylineRecord || type == kPolygonRecord || type == kEllipseRecord ||
+           type == kEllipticalArcRecord || type == kArcRecord || type == kLineRecord ||
+           type == kRectangleRecord || type == kWireRecord;
+}
+
 // "PINCONGLOMERATE": the pin's direction in the low two bits, and whether its name and its number
 // are shown.
 constexpr int kPinDirectionMask = 3;
@@ -71,6 +80,8 @@ constexpr double kLineSpacing = 1.18;
 // Text dy (in font heights) that brings the anchor to about the middle and the top of the letters.
 constexpr double kMiddleDy = 0.32;
 constexpr double kTopDy = 0.72;
+// The height of the face's capitals, in font heights.
+constexpr double kCapHeight = 0.716;
 constexpr double kMaxPinLength = 10000.0;
 // One unit in each of the four directions that a pin's or a power port's orientation names, on the
 // sheet (y grows downwards): right, up, left, down.
@@ -82,20 +93,6 @@ constexpr double kFrameMargin = 2;
 constexpr double kNoteMargin = 5;
 // The stroke of a bar over marked characters.
 constexpr double kOverbarWidth = 1;
-// The thinnest stroke, of a "LINEWIDTH" 0.
-constexpr double kHairline = 0.6;
-
-// A point of the file in exact integers, each coordinate its value times 100,000 plus its "_FRAC"
-// part: points that the file makes meet compare equal, which doubles do not promise.
-struct FixedPoint {
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    auto operator<=>(const FixedPoint&) const = default;
-};
-// The key's value (and its "_FRAC" part) times 100,000; 0 when absent.
-std::int64_t fixedOf(const RecordView& record, std::string_view key);
-// The record's location point ("LOCATION.X", "LOCATION.Y") exactly.
-FixedPoint fixedLocation(const RecordView& record);
 
 // dy that centres a text's capitals on its anchor point: half the capital height of the face.
 constexpr double kCapitalsMiddleDy = 0.358;
@@ -133,8 +130,11 @@ struct SheetSymbolBox {
     double height = 0;
 };
 
-// The primitives that a power port of this "STYLE" draws besides its net name.
-std::size_t powerPortShapes(int style);
+// The primitives that a power port of this "STYLE", or a cross-sheet connector, draws besides its
+// net name.
+std::size_t powerPortShapes(int style, bool crossSheet);
+// The thinnest line the format draws: a "LINEWIDTH" of 0, a hairline.
+constexpr double kHairline = 0.6;
 // The stroke width of a graphic record by its "LINEWIDTH".
 double strokeWidthOf(const RecordView& record);
 // The stroke width that a port's border or a sheet symbol's outline takes by its width value:
@@ -177,9 +177,9 @@ bool isUsablePoint(const Point& p);
 
 // The record's vertices (X1, Y1), (X2, Y2), ... as sheet points; a missing vertex is (0, sheetHeight).
 std::vector<Point> readVertices(const RecordView& record, double sheetHeight);
-// Appends the first and last of the record's vertices in file coordinates, exactly; nothing for a
-// list of fewer than two, which draws nothing.
-void addVertexEnds(const RecordView& record, std::vector<FixedPoint>& ends);
+// Appends the first and last of the record's vertices as sheet points in fixed point; nothing for
+// a list of fewer than two, which draws nothing.
+void addVertexEnds(const RecordView& record, double sheetHeight, std::vector<FixedPoint>& ends);
 
 // The cosines (x) and sines (y) of the points of an arc's flattening, kept for the next arc: the
 // arcs of a symbol repeat on every copy of it, and so do their angles.
@@ -194,9 +194,10 @@ struct ArcTurns {
 
 struct SheetBuilder {
     double sheetHeight = 0;       // every file y becomes sheetHeight - y
-    const PropertyMap& sheet;     // the sheet record's font sizes (SIZE1, SIZE2, ...)
+    const PropertyMap& sheet;     // of the sheet record: the font sizes (SIZE1, SIZE2, ...), "SYSTEMFONT"
     std::vector<Primitive>& out;  // the document's primitives
     ArcTurns arcTurns{};
+    double systemFontSize_ = 0;  // 0 until asked for
 
     void addLine(Point a, Point b, Layer layer, std::uint32_t stroke, double strokeWidth);
     // kind is Polyline, Polygon or Rectangle (the first two points being opposite corners).
@@ -217,9 +218,11 @@ struct SheetBuilder {
                    TextAnchor anchor, double rotation, double dy);
     // The bars of a marked text over the text primitive drawn from it, in its colour and on its layer.
     void addOverbars(const Primitive& text, const OverbarText& markup);
-    // One text primitive per line; an empty `text` means the record's own "TEXT".
+    // One text primitive per line of the record's own "TEXT", or of `text` when that is not empty,
+    // which is drawn as it is given.
     void addTextRecord(const RecordView& record, Layer layer, std::string text);
-    void addPin(const RecordView& record);
+    // Returns where wires connect to the pin (its outer end) when it is drawn.
+    std::optional<Point> addPin(const RecordView& record);
     void addPowerPort(const RecordView& record);
     // Record 28: an optional filled or bordered box and its text laid out inside it. A non-empty
     // `text` takes the place of the record's own "TEXT" and is drawn as it is.
@@ -247,7 +250,10 @@ struct SheetBuilder {
     void addBusEntry(const RecordView& record);
     // The font size of a text record by its "FONTID" and the sheet's sizes.
     double fontSizeOf(const RecordView& record) const;
-    double fontSize(int fontId) const;
+    // The drawn size of the sheet's font number `fontId`.
+    double sizeOfFont(int fontId) const;
+    // The size of the sheet's system font ("SYSTEMFONT"), which pins write their texts in.
+    double systemFontSize();
 
     // The record's location point and its corner (CORNER.X, CORNER.Y) in sheet coordinates.
     Point location(const RecordView& record) const;

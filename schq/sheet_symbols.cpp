@@ -113,7 +113,7 @@ void SheetBuilder::addSheetEntry(const RecordView& record, const SheetSymbolBox&
     const Point nameAt{at.x + kEntryNameInset * inward.x + (vertical ? kEntryNameAside : 0),
                        at.y + kEntryNameInset * inward.y};
     placeText(nameAt, getString(record, "NAME", ""), Labels, getColour(record, "TEXTCOLOR", kBlack),
-              fontSize(getInt(record, "TEXTFONTID", 1)), side == kLeft || side == kBottom ? Start : End,
+              sizeOfFont(getInt(record, "TEXTFONTID", 1)), side == kLeft || side == kBottom ? Start : End,
               vertical ? -90 : 0, vertical ? 0 : kCapitalsMiddleDy);
 }
 

@@ -103,7 +103,11 @@ TEST(SchqGraphics, PolylinesPolygonsAndWires) {
     g.builder.addGraphic(polygon, 7, 0);
     polygon["ISSOLID"] = "t";
     g.builder.addGraphic(polygon, 7, 0);
-    ASSERT_EQ(g.out.size(), 4u);
+    polygon["ISSOLID"] = "T";
+    polygon["TRANSPARENT"] = "T";
+    g.builder.addGraphic(polygon, 7, 0);
+    ASSERT_EQ(g.out.size(), 5u);
+    EXPECT_EQ(g.out[4].fill, 0x00FFFFFFu);  // see-through
     EXPECT_EQ(g.out[0].kind, schq::Polygon);
     EXPECT_EQ(g.out[0].fill, 0x00FFFFFFu);
     EXPECT_EQ(g.out[1].fill, 0xFFFFFFFFu);  // the stroke colour
@@ -182,7 +186,10 @@ TEST(SchqGraphics, EllipsesAndArcs) {
     f.builder.addGraphic(coloured, 8, 9);
     coloured["SECONDARYRADIUS"] = "0";
     f.builder.addGraphic(coloured, 8, 9);
-    ASSERT_EQ(f.out.size(), 4u);
+    coloured["TRANSPARENT"] = "T";
+    f.builder.addGraphic(coloured, 8, 9);
+    ASSERT_EQ(f.out.size(), 5u);
+    EXPECT_EQ(f.out[4].fill, 0x00FFFFFFu);  // see-through
     EXPECT_EQ(f.out[0].fill, 0x00FFFFFFu);  // an arc record is never filled
     EXPECT_EQ(f.out[1].fill, 0xFFB0F5FCu);
     EXPECT_EQ(f.out[2].kind, schq::Ellipse);
@@ -443,32 +450,37 @@ TEST(SchqPins, LinesNamesNumbersAndOuterEdge) {
     EXPECT_EQ(out[0].stroke, 0xFF433730u);
     EXPECT_DOUBLE_EQ(out[0].strokeWidth, 0.56);
     expectPoints(out[0], {{100, 100}, {100, 80}});
+    // The name inside the body, 5 from the base point, its capitals centred on the pin line; the
+    // number outside, 8 from it, its baseline 1 off the pin line. Both in the pin's colour (black
+    // when left out) and the system font (font 1 when not named: 10, drawn 9).
     EXPECT_EQ(out[1].text, "CLK");
     EXPECT_EQ(out[1].layer, schq::PinNames);
-    EXPECT_DOUBLE_EQ(out[1].x, 102.1);
-    EXPECT_DOUBLE_EQ(out[1].y, 104);
+    EXPECT_DOUBLE_EQ(out[1].x, 100);
+    EXPECT_DOUBLE_EQ(out[1].y, 105);
     EXPECT_EQ(out[1].anchor, schq::End);
     EXPECT_EQ(out[1].rotation, -90);
-    EXPECT_EQ(out[1].stroke, 0xFF443024u);
-    EXPECT_DOUBLE_EQ(out[1].fontSize, 6.7);
-    EXPECT_DOUBLE_EQ(out[1].dy, 0.25);
+    EXPECT_EQ(out[1].stroke, 0xFF000000u);
+    EXPECT_DOUBLE_EQ(out[1].fontSize, 9);
+    EXPECT_DOUBLE_EQ(out[1].dy, 0.358);
     EXPECT_EQ(out[2].text, "7");
-    EXPECT_DOUBLE_EQ(out[2].x, 98);
-    EXPECT_DOUBLE_EQ(out[2].y, 91);
-    EXPECT_EQ(out[2].anchor, schq::Middle);
+    EXPECT_DOUBLE_EQ(out[2].x, 99);
+    EXPECT_DOUBLE_EQ(out[2].y, 92);
+    EXPECT_EQ(out[2].anchor, schq::Start);
     EXPECT_EQ(out[2].rotation, -90);
-    EXPECT_EQ(out[2].stroke, 0xFF70615Au);
-    EXPECT_DOUBLE_EQ(out[2].fontSize, 5.8);
+    EXPECT_EQ(out[2].stroke, 0xFF000000u);
+    EXPECT_DOUBLE_EQ(out[2].fontSize, 9);
+    EXPECT_DOUBLE_EQ(out[2].dy, 0);
 
     out = pin({{"PINCONGLOMERATE", "24"}, {"PINLENGTH", "10"}});  // to the right
     ASSERT_EQ(out.size(), 3u);
     expectPoints(out[0], {{100, 100}, {110, 100}});
-    EXPECT_DOUBLE_EQ(out[1].x, 96);
-    EXPECT_DOUBLE_EQ(out[1].y, 102.1);
+    EXPECT_DOUBLE_EQ(out[1].x, 95);
+    EXPECT_DOUBLE_EQ(out[1].y, 100);
     EXPECT_EQ(out[1].anchor, schq::End);
-    EXPECT_DOUBLE_EQ(out[2].x, 104.5);
-    EXPECT_DOUBLE_EQ(out[2].y, 98);
-    EXPECT_EQ(out[2].anchor, schq::Middle);
+    EXPECT_EQ(out[1].rotation, 0);
+    EXPECT_DOUBLE_EQ(out[2].x, 108);
+    EXPECT_DOUBLE_EQ(out[2].y, 99);
+    EXPECT_EQ(out[2].anchor, schq::Start);
     EXPECT_EQ(out[2].rotation, 0);
 
     // To the left, the bubble outside the body touching it at the base point.
@@ -482,18 +494,30 @@ TEST(SchqPins, LinesNamesNumbersAndOuterEdge) {
     EXPECT_EQ(out[1].rx, 2.5);
     EXPECT_EQ(out[1].fill, 0xFFFFFFFFu);
     EXPECT_DOUBLE_EQ(out[1].strokeWidth, 0.7);
-    EXPECT_DOUBLE_EQ(out[2].x, 104);
+    EXPECT_DOUBLE_EQ(out[2].x, 105);
     EXPECT_EQ(out[2].anchor, schq::Start);
-    EXPECT_DOUBLE_EQ(out[3].x, 95.5);
+    EXPECT_DOUBLE_EQ(out[3].x, 92);
+    EXPECT_DOUBLE_EQ(out[3].y, 99);
+    EXPECT_EQ(out[3].anchor, schq::End);
 
     out = pin({{"PINCONGLOMERATE", "27"}, {"PINLENGTH", "30"}});  // downwards
     ASSERT_EQ(out.size(), 3u);
     expectPoints(out[0], {{100, 100}, {100, 130}});
-    EXPECT_DOUBLE_EQ(out[1].x, 102.1);
-    EXPECT_DOUBLE_EQ(out[1].y, 96);
+    EXPECT_DOUBLE_EQ(out[1].x, 100);
+    EXPECT_DOUBLE_EQ(out[1].y, 95);
     EXPECT_EQ(out[1].anchor, schq::Start);
-    EXPECT_DOUBLE_EQ(out[2].x, 98);
-    EXPECT_DOUBLE_EQ(out[2].y, 113.5);
+    EXPECT_DOUBLE_EQ(out[2].x, 99);
+    EXPECT_DOUBLE_EQ(out[2].y, 108);
+    EXPECT_EQ(out[2].anchor, schq::End);
+
+    // The sheet's system font and the pin's own colour.
+    Fixture g;
+    g.sheet["SYSTEMFONT"] = "2";
+    g.sheet["SIZE2"] = "12";
+    g.builder.addPin(PropertyMap{{"PINCONGLOMERATE", "24"}, {"NAME", "A"}, {"COLOR", "255"}});
+    ASSERT_EQ(g.out.size(), 1u);
+    EXPECT_DOUBLE_EQ(g.out[0].fontSize, 10.8);
+    EXPECT_EQ(g.out[0].stroke, 0xFF0000FFu);
 
     EXPECT_EQ(pin({{"PINCONGLOMERATE", "0"}, {"PINLENGTH", "10"}}).size(), 1u);
     EXPECT_EQ(pin({{"SYMBOL_OUTEREDGE", "T"}, {"PINLENGTH", "10"}}).size(), 1u);
@@ -578,7 +602,7 @@ TEST(SchqPowerPorts, EveryStyleAndOrientation) {
                 const Shape& shape = style.shapes[k];
                 const Primitive& p = out[k];
                 EXPECT_EQ(p.kind, shape.kind) << k;
-                EXPECT_EQ(p.fill, shape.kind == schq::Polygon ? 0xFF000000u : 0x00FFFFFFu);
+                EXPECT_EQ(p.fill, 0x00FFFFFFu);  // closed shapes are outlines too
                 std::vector<Point> expected;
                 for (const Point& q : shape.ab) expected.push_back(at(q));
                 if (shape.kind == schq::Circle) {
@@ -612,6 +636,50 @@ TEST(SchqPowerPorts, EveryStyleAndOrientation) {
     EXPECT_EQ(hidden[0].stroke, 0xFF00FFFFu);
     EXPECT_EQ(port({{"STYLE", "7"}, {"SHOWNETNAME", "T"}}).size(), 3u);
     EXPECT_EQ(port({{"STYLE", "7"}, {"SHOWNETNAME", "f"}}).size(), 3u);
+}
+
+// A cross-sheet connector: a stub and two open chevrons pointing back at the wire, whatever its
+// style, and its name beyond them.
+TEST(SchqPowerPorts, CrossSheetConnectors) {
+    auto port = [](const char* orientation) {
+        Fixture f;
+        f.builder.addPowerPort(PropertyMap{{"ISCROSSSHEETCONNECTOR", "T"},
+                                           {"ORIENTATION", orientation},
+                                           {"LOCATION.X", "100"},
+                                           {"LOCATION.Y", "560"},  // y 200 on the sheet
+                                           {"TEXT", "SHEET2"},
+                                           {"COLOR", "128"}});
+        return f.out;
+    };
+    auto out = port("0");
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].kind, schq::Line);
+    expectPoints(out[0], {{100, 200}, {102, 200}});
+    expectPoints(out[1], {{107, 205}, {102, 200}, {107, 195}});
+    expectPoints(out[2], {{112, 205}, {107, 200}, {112, 195}});
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(out[k].stroke, 0xFF000080u);
+        EXPECT_DOUBLE_EQ(out[k].strokeWidth, 0.6);
+        EXPECT_EQ(out[k].fill, 0x00FFFFFFu);
+    }
+    const struct {
+        const char* o;
+        Point at;
+        schq::TextAnchor anchor;
+        double dy;
+    } names[] = {{"0", {114, 204}, schq::Start, 0},
+                 {"1", {100, 186}, schq::Middle, 0},
+                 {"2", {86, 204}, schq::End, 0},
+                 {"3", {100, 214}, schq::Middle, 0.72}};
+    for (const auto& n : names) {
+        out = port(n.o);
+        ASSERT_EQ(out.size(), 4u) << n.o;
+        EXPECT_EQ(out[3].text, "SHEET2");
+        EXPECT_DOUBLE_EQ(out[3].x, n.at.x) << n.o;
+        EXPECT_DOUBLE_EQ(out[3].y, n.at.y) << n.o;
+        EXPECT_EQ(out[3].anchor, n.anchor) << n.o;
+        EXPECT_EQ(out[3].dy, n.dy) << n.o;
+    }
 }
 
 }  // namespace

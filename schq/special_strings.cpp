@@ -1,0 +1,181 @@
+// Special strings: which texts name a value, and the value each one that is drawn shows.
+#include "schq/special_strings.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <map>
+#include <optional>
+
+#include "common/ascii.h"
+
+namespace schq {
+namespace {
+
+// A value that names another one is followed this many times at most.
+constexpr int kMostSteps = 4;
+
+constexpr std::string_view kKeys[] = {"COMPONENTDESCRIPTION", "LIBREFERENCE", "NAME", "TEXT"};
+enum Key { kDescription, kLibReference, kName, kText };
+static_assert(std::is_sorted(std::begin(kKeys), std::end(kKeys)));
+
+const KeySet& keys() {
+    static const KeySet set(kKeys);
+    return set;
+}
+
+std::string upper(std::string_view text) { return common::asciiUpperCase(std::string(text)); }
+
+// Parameters by owner (-1: the sheet) and name in upper case; the first of a name counts.
+using Parameters = std::map<std::pair<std::int64_t, std::string>, std::string>;
+// A component's "LIBREFERENCE" and "COMPONENTDESCRIPTION", by its index.
+using OwnKeys = std::map<std::int64_t, std::array<std::string, 2>>;
+
+struct Special {
+    std::size_t index;
+    std::int64_t component;  // whose parameters the text looks among first, or -1
+    std::string text;        // as typed
+    std::string name;        // in upper case
+};
+
+// The component that a text belongs to: its owner, or its owner's owner through a parameter.
+std::int64_t componentOf(const RecordTable& table, std::size_t index) {
+    std::int64_t owner = ownerOf(table.facts[index], table.facts.size());
+    if (owner >= 0 && table.facts[static_cast<std::size_t>(owner)].type == kParameterRecord)
+        owner = ownerOf(table.facts[static_cast<std::size_t>(owner)], table.facts.size());
+    return owner >= 0 && (table.facts[static_cast<std::size_t>(owner)].flags & kIsComponent) ? owner : -1;
+}
+
+std::string fileNameOf(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+class Resolver {
+public:
+    Resolver(const Parameters& parameters, const OwnKeys& own, const std::string& path)
+        : parameters_(parameters), own_(own), path_(path) {}
+
+    std::string resolve(const Special& s) {
+        if (s.component >= 0) {
+            // The component's parameter of that name, unless it names a value itself; then the
+            // component's own keys.
+            const auto sibling = parameters_.find(std::make_pair(s.component, s.name));
+            if (sibling != parameters_.end() && !sibling->second.starts_with('=')) return sibling->second;
+            if (const auto c = own_.find(s.component); c != own_.end()) {
+                if (s.name == "LIBREFERENCE" && !c->second[0].empty()) return c->second[0];
+                if (s.name == "COMPONENTDESCRIPTION" && !c->second[1].empty()) return c->second[1];
+            }
+        }
+        // The sheet's parameters, following a value that names another one.
+        std::string name = s.name;
+        for (int step = 0;; ++step) {
+            const auto found = parameters_.find(std::make_pair(std::int64_t{-1}, name));
+            if (found == parameters_.end()) break;
+            const std::string& value = found->second;
+            if (!isSpecialText(value)) {
+                // "*" or nothing stored: the names that the viewer knows are computed.
+                if (value.empty() || value == "*")
+                    if (auto computed = computedValue(name)) return *computed;
+                return value;
+            }
+            std::string next = upper(value.substr(1));
+            if (next == name) break;  // names itself: no match
+            if (step == kMostSteps) return s.text;
+            name = std::move(next);
+        }
+        if (auto computed = computedValue(name)) return *computed;
+        return s.text;
+    }
+
+private:
+    std::optional<std::string> computedValue(const std::string& name) {
+        if (name == "DOCUMENTNAME") return fileNameOf(path_);
+        if (name == "DOCUMENTFULLPATHANDNAME") return path_;
+        if (name != "CURRENTDATE" && name != "CURRENTTIME") return std::nullopt;
+        if (!now_) {
+            const std::time_t t = std::time(nullptr);
+            // One thread reads files: the shared result is copied at once.
+            const std::tm* local = std::localtime(&t);
+            now_ = local ? *local : std::tm{};
+        }
+        return name == "CURRENTDATE" ? formatDate(*now_) : formatTime(*now_);
+    }
+
+    const Parameters& parameters_;
+    const OwnKeys& own_;
+    const std::string& path_;
+    std::optional<std::tm> now_;
+};
+
+}  // namespace
+
+bool isSpecialText(std::string_view text) {
+    if (text.size() < 2 || text[0] != '=') return false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+' || c == '"' || c == '\'' || static_cast<unsigned char>(c) < 0x20) return false;
+        if (i + 1 < text.size() && ((c == '~' && text[i + 1] == '1') || (c == '\\' && text[i + 1] == 'n')))
+            return false;
+    }
+    return true;
+}
+
+std::string formatDate(const std::tm& when) {
+    return std::to_string(when.tm_mon + 1) + '/' + std::to_string(when.tm_mday) + '/' +
+           std::to_string(when.tm_year + 1900);
+}
+
+std::string formatTime(const std::tm& when) {
+    const int hour = when.tm_hour % 12 == 0 ? 12 : when.tm_hour % 12;
+    auto twoDigits = [](int v) {
+        return std::string(1, static_cast<char>('0' + v / 10 % 10)) + static_cast<char>('0' + v % 10);
+    };
+    return std::to_string(hour) + ':' + twoDigits(when.tm_min) + ':' + twoDigits(when.tm_sec) +
+           (when.tm_hour < 12 ? " AM" : " PM");
+}
+
+SpecialValues::SpecialValues(RecordTable& table, FieldParser& parser, const std::string& path) {
+    const std::size_t count = table.facts.size();
+    std::vector<Special> specials;
+    std::vector<bool> wanted(count);  // components whose parameters a special text looks among
+    for (std::size_t i = 0; i < count; ++i) {
+        const RecordFacts& f = table.facts[i];
+        if (!(f.flags & kSpecialText) || !(f.flags & kHasType) || !isTextRecord(f.type) ||
+            !f.mostPrimitives || !table.drawnAt(i))
+            continue;
+        const std::int64_t component = componentOf(table, i);
+        if (component >= 0) wanted[static_cast<std::size_t>(component)] = true;
+        const std::string_view text = table.values(i, parser, keys())[kText];
+        specials.push_back({i, component, std::string(text), upper(text.substr(1))});
+    }
+    if (specials.empty()) return;
+
+    // The sheet's parameters (those without an owner), those of the components that the texts
+    // belong to, hidden ones included, and the components' own keys.
+    Parameters parameters;
+    OwnKeys own;
+    for (std::size_t i = 0; i < count; ++i) {
+        const RecordFacts& f = table.facts[i];
+        if (f.type == kParameterRecord) {
+            const std::int64_t owner = (f.flags & kHasOwner) ? ownerOf(f, count) : -1;
+            if ((f.flags & kHasOwner) && (owner < 0 || !wanted[static_cast<std::size_t>(owner)])) continue;
+            const auto v = table.values(i, parser, keys());
+            parameters.emplace(std::make_pair(owner, upper(v[kName])), std::string(v[kText]));
+        } else if (wanted[i]) {
+            const auto v = table.values(i, parser, keys());
+            own[static_cast<std::int64_t>(i)] = {std::string(v[kLibReference]), std::string(v[kDescription])};
+        }
+    }
+    Resolver resolver(parameters, own, path);
+    values_.reserve(specials.size());
+    for (const Special& s : specials) values_.emplace_back(s.index, resolver.resolve(s));
+}
+
+const std::string* SpecialValues::valueOf(std::size_t index) const {
+    const auto it = std::lower_bound(values_.begin(), values_.end(), index,
+                                     [](const auto& entry, std::size_t i) { return entry.first < i; });
+    return it != values_.end() && it->first == index ? &it->second : nullptr;
+}
+
+}  // namespace schq

@@ -1,0 +1,39 @@
+// Special strings: a text that is "=" and the name of a value ("=Value", "=Title") shows that
+// value. A component's texts look among its own parameters first, every text among the sheet's
+// (document) parameters, and a few names are computed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "schq/record_table.h"
+
+namespace schq {
+
+// The whole text is "=" followed by a name: no "+" or quote (an expression), no line break.
+bool isSpecialText(std::string_view text);
+
+// The values that the drawn special texts of a file show, by record index.
+class SpecialValues {
+public:
+    // Resolves every special text that the table draws; `path` is the file's, for the names that
+    // give it. Parses records, so it runs before drawing.
+    SpecialValues(RecordTable& table, FieldParser& parser, const std::string& path);
+
+    // The text that record `index` shows, or null when it is no special text that is drawn.
+    const std::string* valueOf(std::size_t index) const;
+
+private:
+    std::vector<std::pair<std::size_t, std::string>> values_;  // by index
+};
+
+// The computed names' forms: "M/D/YYYY" and "h:mm:ss AM".
+std::string formatDate(const std::tm& when);
+std::string formatTime(const std::tm& when);
+
+}  // namespace schq
