@@ -240,7 +240,7 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, const RecordCon
             if (context.symbol) builder.addSheetEntry(record, *context.symbol);
             return;
         case kBusEntryRecord: builder.addBusEntry(record); return;
-        case kNoteRecord: builder.addNote(record); return;
+        case kNoteRecord: builder.addNote(record, special ? *special : ""); return;
         case kTextFrameRecord:
             if (!special || !special->empty()) builder.addTextFrame(record, special ? *special : "");
             return;

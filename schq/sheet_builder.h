@@ -236,8 +236,8 @@ struct SheetBuilder {
     void addFrameText(const RecordView& record, const Rect& box, std::string_view text = {},
                       double defaultMargin = kFrameMargin);
     // Record 209: a text frame whose bottom-right corner is folded; only the top-left corner of a
-    // collapsed one.
-    void addNote(const RecordView& record);
+    // collapsed one. A non-empty `text` takes the place of the record's own, as a frame's does.
+    void addNote(const RecordView& record, std::string_view text = {});
     // Record 18. `wireEnds`, sorted, are the end points of the sheet's wires and buses: which
     // ends of an input or output port are pointed depends on them.
     void addPort(const RecordView& record, const std::vector<FixedPoint>& wireEnds);

@@ -68,7 +68,7 @@ void SheetBuilder::addTextFrame(const RecordView& record, std::string_view text)
     addFrameText(record, {a.x, a.y, b.x, b.y}, text);
 }
 
-void SheetBuilder::addNote(const RecordView& record) {
+void SheetBuilder::addNote(const RecordView& record, std::string_view text) {
     // The location is the lower-left corner, the corner point the upper-right one.
     const Point a = location(record);
     const Point b = corner(record);
@@ -87,7 +87,7 @@ void SheetBuilder::addNote(const RecordView& record) {
         Polygon,
         {{right - kNoteFold, bottom - kNoteFold}, {right - kNoteFold, bottom}, {right, bottom - kNoteFold}},
         Graphics, stroke, kHairline, darkened(area));
-    if (!collapsed) addFrameText(record, {left, top, right, bottom}, {}, kNoteMargin);
+    if (!collapsed) addFrameText(record, {left, top, right, bottom}, text, kNoteMargin);
 }
 
 void SheetBuilder::addFrameText(const RecordView& record, const Rect& box, std::string_view given,

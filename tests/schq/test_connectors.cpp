@@ -216,9 +216,11 @@ TEST(SchqNotes, FoldedCornersAndCollapsedNotes) {
         "|RECORD=209|LOCATION.X=100|LOCATION.Y=600|CORNER.X=200|CORNER.Y=660|TEXT=H\\i|AUTHOR=A";
     b.add(box + "|AREACOLOR=9895935");
     b.add(box + "|COLLAPSED=T|COLOR=255");
+    b.add("|RECORD=41|NAME=Title|TEXT=Board|ISHIDDEN=T");
+    b.add("|RECORD=209|LOCATION.X=300|LOCATION.Y=600|CORNER.X=400|CORNER.Y=660|TEXT==Title");  // as a frame's
     const Document d = read(b);
     const auto shapes = find(d, schq::Polygon);
-    ASSERT_EQ(shapes.size(), 4u);
+    ASSERT_EQ(shapes.size(), 6u);
     const std::vector<std::vector<Point>> expected = {
         {{100, 160}, {100, 100}, {200, 100}, {200, 150}, {190, 160}},
         {{190, 150}, {190, 160}, {200, 150}},
@@ -235,8 +237,9 @@ TEST(SchqNotes, FoldedCornersAndCollapsedNotes) {
     EXPECT_EQ(shapes[2]->fill, 0xFFFFFFFFu);
     EXPECT_EQ(shapes[3]->fill, 0xFFCCCCCCu);
     const auto texts = find(d, schq::Text);
-    ASSERT_EQ(texts.size(), 1u);  // neither the author nor a collapsed note's text
+    ASSERT_EQ(texts.size(), 2u);  // neither the author nor a collapsed note's text
     EXPECT_EQ(texts[0]->text, "Hi");
+    EXPECT_EQ(texts[1]->text, "Board");
     EXPECT_EQ(find(d, schq::Polyline).size(), 1u);  // over the H
     EXPECT_EQ(texts[0]->x, 150);
     EXPECT_EQ(texts[0]->y, 105);
