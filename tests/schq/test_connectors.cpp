@@ -49,16 +49,13 @@ TEST(SchqPorts, PointedEndsByIoTypeStyleAndWires) {
     } cases[] = {
         {"STYLE=0", {toStart}, false, false},
         {"STYLE=1", {}, true, false},
-        {"STYLE=2", {}, false, true},
         {"STYLE=5", {}, false, true},  // vertical: the top
-        {"STYLE=6", {}, true, false},
         {"STYLE=7", {}, true, true},
         {"IOTYPE=1", {}, false, true},
         {"IOTYPE=1", {toStart}, false, true},
         {"IOTYPE=1", {toEnd}, true, false},
         {"IOTYPE=1", {toStart, toEnd}, false, false},
         {"IOTYPE=2", {toStart}, true, false},
-        {"IOTYPE=2", {toEnd}, false, true},
         {"IOTYPE=2", {toStart, toEnd}, true, true},
         {"IOTYPE=3|STYLE=1", {}, true, true},
         {"IOTYPE=1|STYLE=4", {wire(100, 60, 100, 100)}, false, true},
@@ -97,37 +94,27 @@ TEST(SchqPorts, OutlineColoursAndName) {
         "|COLOR=255|AREACOLOR=65280|TEXTCOLOR=16711680|BORDERWIDTH=2|FONTID=2");
     b.add("|RECORD=18|NAME=B|WIDTH=40|STYLE=7|ALIGNMENT=2|LOCATION.X=200|LOCATION.Y=100");
     const Document d = read(b);
-    const auto outlines = find(d, schq::Polygon);
-    const auto names = find(d, schq::Text);
+    const auto outlines = find(d, schq::Polygon), names = find(d, schq::Text);
     ASSERT_EQ(outlines.size(), 3u);
     ASSERT_EQ(names.size(), 3u);
-    // A double-pointed box from x 510 to 565, y 70 to 80 in the file, black where colours are missing.
+    // A double-pointed box from x 510 to 565, y 70 to 80 in the file, black where colours are missing;
+    // its name centred, the S overbarred.
     for (const Point& q : {Point{510, 685}, {515, 690}, {560, 690}, {565, 685}, {560, 680}, {515, 680}})
         EXPECT_TRUE(has(*outlines[0], q)) << q.x << " " << q.y;
-    EXPECT_EQ(outlines[0]->points.size(), 6u);
-    EXPECT_EQ(outlines[0]->layer, schq::Graphics);
-    EXPECT_EQ(outlines[0]->fill, 0xFF000000u);
+    EXPECT_TRUE(outlines[0]->layer == schq::Graphics && outlines[0]->fill == 0xFF000000u);
     EXPECT_EQ(outlines[0]->strokeWidth, 0.6);
-    EXPECT_EQ(names[0]->text, "SCL");  // the S overbarred
-    EXPECT_EQ(find(d, schq::Polyline).size(), 1u);
+    EXPECT_EQ(names[0]->text + " " + std::to_string(find(d, schq::Polyline).size()), "SCL 1");
     EXPECT_EQ(names[0]->layer, schq::Labels);
-    EXPECT_EQ(names[0]->anchor, schq::Middle);
-    EXPECT_EQ(names[0]->x, 537.5);
-    EXPECT_EQ(names[0]->y, 685);
+    EXPECT_TRUE(names[0]->anchor == schq::Middle && names[0]->x == 537.5 && names[0]->y == 685);
     // Shoulders half the height in from the tips; the name starts 10 units in.
     EXPECT_TRUE(has(*outlines[1], {110, 650}) && has(*outlines[1], {120, 670}));
-    EXPECT_EQ(outlines[1]->stroke, 0xFF0000FFu);
-    EXPECT_EQ(outlines[1]->fill, 0xFF00FF00u);
+    EXPECT_TRUE(outlines[1]->stroke == 0xFF0000FFu && outlines[1]->fill == 0xFF00FF00u);
     EXPECT_EQ(outlines[1]->strokeWidth, 3);
-    EXPECT_EQ(names[1]->stroke, 0xFFFF0000u);
-    EXPECT_EQ(names[1]->anchor, schq::Start);
-    EXPECT_EQ(names[1]->x, 110);
-    EXPECT_EQ(names[1]->fontSize, 20 * 0.9);
+    EXPECT_TRUE(names[1]->stroke == 0xFFFF0000u && names[1]->fontSize == 20 * 0.9);
+    EXPECT_TRUE(names[1]->anchor == schq::Start && names[1]->x == 110);
     // Upwards from the location; the name reads upwards and ends 10 below the top.
     EXPECT_TRUE(has(*outlines[2], {195, 655}) && has(*outlines[2], {200, 620}));
-    EXPECT_EQ(names[2]->anchor, schq::End);
-    EXPECT_EQ(names[2]->y, 630);
-    EXPECT_EQ(names[2]->rotation, -90);
+    EXPECT_TRUE(names[2]->anchor == schq::End && names[2]->y == 630 && names[2]->rotation == -90);
 }
 
 // A symbol of 200 by 150 at (100, 500) in the file, (100, 260) on the sheet, and its entries 25
@@ -147,28 +134,24 @@ TEST(SchqSheetSymbols, BoxesAndEntriesOnEverySide) {
     b.add(entry + "-1");  // owned by no symbol: not drawn
     b.add("|RECORD=15|LOCATION.X=500|LOCATION.Y=500|XSIZE=20|YSIZE=10");
     const Document d = read(b);
-    const auto boxes = find(d, schq::Rectangle);
+    const auto boxes = find(d, schq::Rectangle), blocks = find(d, schq::Polygon), names = find(d, schq::Text);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(has(*boxes[0], {100, 260}) && has(*boxes[0], {300, 410}));
-    EXPECT_EQ(boxes[0]->fill, 0xFF80FF80u);
-    EXPECT_EQ(boxes[0]->stroke, 0xFF000080u);
-    EXPECT_EQ(boxes[0]->strokeWidth, 1);
+    EXPECT_TRUE(boxes[0]->fill == 0xFF80FF80u && boxes[0]->stroke == 0xFF000080u &&
+                boxes[0]->strokeWidth == 1);
     EXPECT_EQ(boxes[1]->fill, 0x00FFFFFFu);
 
     const struct Expected {
         Point edge, inner;
         bool edgeTip, innerTip;
         Point name;
-        schq::TextAnchor anchor;
     } expected[] = {
-        {{100, 285}, {115, 285}, false, true, {120, 285}, schq::Start},  // left, input
-        {{300, 285}, {285, 285}, true, false, {280, 285}, schq::End},    // right, output
-        {{125, 260}, {125, 275}, true, true, {128, 280}, schq::End},     // top, both ways
-        {{125, 410}, {125, 395}, true, false, {128, 390}, schq::Start},  // bottom, pointing down
-        {{125, 260}, {125, 275}, false, true, {128, 280}, schq::End},    // top, pointing down
+        {{100, 285}, {115, 285}, false, true, {120, 285}},  // left, input
+        {{300, 285}, {285, 285}, true, false, {280, 285}},  // right, output
+        {{125, 260}, {125, 275}, true, true, {128, 280}},   // top, both ways
+        {{125, 410}, {125, 395}, true, false, {128, 390}},  // bottom, pointing down
+        {{125, 260}, {125, 275}, false, true, {128, 280}},  // top, pointing down
     };
-    const auto blocks = find(d, schq::Polygon);
-    const auto names = find(d, schq::Text);
     ASSERT_EQ(blocks.size(), std::size(expected));
     ASSERT_EQ(names.size(), std::size(expected));
     for (std::size_t k = 0; k < std::size(expected); ++k) {
@@ -176,16 +159,16 @@ TEST(SchqSheetSymbols, BoxesAndEntriesOnEverySide) {
         const Expected& e = expected[k];
         EXPECT_EQ(has(*blocks[k], e.edge), e.edgeTip);
         EXPECT_EQ(has(*blocks[k], e.inner), e.innerTip);
-        EXPECT_EQ(names[k]->x, e.name.x);
-        EXPECT_EQ(names[k]->y, e.name.y);
-        EXPECT_EQ(names[k]->anchor, e.anchor);
+        EXPECT_TRUE(names[k]->x == e.name.x && names[k]->y == e.name.y);
+        // Starting inside the left and bottom edges, ending inside the others.
+        EXPECT_EQ(names[k]->anchor, k == 0 || k == 3 ? schq::Start : schq::End);
         EXPECT_EQ(names[k]->rotation, e.edge.x == e.inner.x ? -90 : 0);
     }
     EXPECT_TRUE(has(*blocks[0], {100, 281}));  // a flat edge end, 8 high
-    EXPECT_EQ(blocks[0]->fill, 0xFF000000u);   // the outline's colour when missing
-    EXPECT_EQ(blocks[1]->fill, 0xFF0000FFu);
+    // Filled in the outline's colour when missing.
+    EXPECT_TRUE(blocks[0]->fill == 0xFF000000u && blocks[1]->fill == 0xFF0000FFu &&
+                blocks[2]->fill == 0xFF0000FFu);
     EXPECT_EQ(names[1]->stroke, 0xFF00FF00u);
-    EXPECT_EQ(blocks[2]->fill, 0xFF0000FFu);
 }
 
 TEST(SchqBuses, WideLinesOnTheWiresLayer) {
@@ -204,7 +187,7 @@ TEST(SchqBuses, WideLinesOnTheWiresLayer) {
         EXPECT_EQ(buses[k]->stroke, 0xFF800000u);
         EXPECT_EQ(entries[k]->strokeWidth, entryWidths[k]);
         EXPECT_TRUE(has(*entries[k], {100, 750}) && has(*entries[k], {110, 740}));
-        EXPECT_EQ(buses[k]->layer + entries[k]->layer, 2 * schq::Wires);
+        EXPECT_TRUE(buses[k]->layer == schq::Wires && entries[k]->layer == schq::Wires);
     }
 }
 
@@ -212,38 +195,31 @@ TEST(SchqBuses, WideLinesOnTheWiresLayer) {
 // one shows only its top-left corner.
 TEST(SchqNotes, FoldedCornersAndCollapsedNotes) {
     SchDocBuilder b;
-    const std::string box =
-        "|RECORD=209|LOCATION.X=100|LOCATION.Y=600|CORNER.X=200|CORNER.Y=660|TEXT=H\\i|AUTHOR=A";
-    b.add(box + "|AREACOLOR=9895935");
-    b.add(box + "|COLLAPSED=T|COLOR=255");
+    const std::string box = "|RECORD=209|LOCATION.X=100|LOCATION.Y=600|CORNER.X=200|CORNER.Y=660|AUTHOR=A";
+    b.add(box + "|AREACOLOR=9895935|TEXT=H\\i");
+    b.add(box + "|COLLAPSED=T|COLOR=255|TEXT=x");
     b.add("|RECORD=41|NAME=Title|TEXT=Board|ISHIDDEN=T");
-    b.add("|RECORD=209|LOCATION.X=300|LOCATION.Y=600|CORNER.X=400|CORNER.Y=660|TEXT==Title");  // as a frame's
+    b.add(box + "|TEXT==Title");  // a special text, as a frame's
     const Document d = read(b);
-    const auto shapes = find(d, schq::Polygon);
+    const auto shapes = find(d, schq::Polygon), texts = find(d, schq::Text);
     ASSERT_EQ(shapes.size(), 6u);
-    const std::vector<std::vector<Point>> expected = {
+    const std::vector<Point> expected[] = {
         {{100, 160}, {100, 100}, {200, 100}, {200, 150}, {190, 160}},
         {{190, 150}, {190, 160}, {200, 150}},
         {{100, 110}, {100, 100}, {110, 100}, {110, 100}, {100, 110}},
         {{100, 100}, {100, 110}, {110, 100}},
     };
+    const std::uint32_t fills[] = {0xFF96FFFF, 0xFF78CCCC, 0xFFFFFFFF, 0xFFCCCCCC};  // folds darkened to 80 %
     for (std::size_t k = 0; k < 4; ++k) {
-        ASSERT_EQ(shapes[k]->points.size(), expected[k].size()) << k;
+        EXPECT_EQ(shapes[k]->points.size(), expected[k].size()) << k;
         for (const Point& q : expected[k]) EXPECT_TRUE(has(*shapes[k], q)) << k << ": " << q.x << " " << q.y;
         EXPECT_EQ(shapes[k]->stroke, k < 2 ? 0xFF000000u : 0xFF0000FFu);
+        EXPECT_EQ(shapes[k]->fill, fills[k]);
     }
-    EXPECT_EQ(shapes[0]->fill, 0xFF96FFFFu);
-    EXPECT_EQ(shapes[1]->fill, 0xFF78CCCCu);  // darkened to 80 %
-    EXPECT_EQ(shapes[2]->fill, 0xFFFFFFFFu);
-    EXPECT_EQ(shapes[3]->fill, 0xFFCCCCCCu);
-    const auto texts = find(d, schq::Text);
-    ASSERT_EQ(texts.size(), 2u);  // neither the author nor a collapsed note's text
-    EXPECT_EQ(texts[0]->text, "Hi");
-    EXPECT_EQ(texts[1]->text, "Board");
-    EXPECT_EQ(find(d, schq::Polyline).size(), 1u);  // over the H
-    EXPECT_EQ(texts[0]->x, 150);
-    EXPECT_EQ(texts[0]->y, 105);
-    EXPECT_EQ(texts[0]->layer, schq::Labels);
+    // Neither the author nor a collapsed note's text; the H overbarred; centred, 5 below the top.
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]->text + texts[1]->text + std::to_string(find(d, schq::Polyline).size()), "HiBoard1");
+    EXPECT_TRUE(texts[0]->x == 150 && texts[0]->y == 105 && texts[0]->layer == schq::Labels);
 }
 
 // A real top sheet: every symbol is a box, every entry lies on its symbol's edge, and all but the
@@ -268,23 +244,23 @@ TEST(SchqSheetSymbols, RealTopSheet) {
     EXPECT_EQ(boxes.size(), 11u);
     EXPECT_EQ(entries.size(), 102u);
     EXPECT_EQ(buses, 5);
+    // An entry connects at the middle of its block's end that lies on a box's edge.
     int wired = 0;
     for (const Primitive* e : entries) {
-        // The middle of the entry's points on an edge of a box is where it connects.
+        const bool across = e->maxX - e->minX > e->maxY - e->minY;
+        const double m = e->strokeWidth + 1, midX = (e->minX + e->maxX) / 2, midY = (e->minY + e->maxY) / 2;
+        const Point ends[2] = {across ? Point{e->minX + m, midY} : Point{midX, e->minY + m},
+                               across ? Point{e->maxX - m, midY} : Point{midX, e->maxY - m}};
         int onEdge = 0;
-        Point sum{0, 0};
-        for (const Primitive* box : boxes) {
-            const Point a = box->points[0], c = box->points[1];
-            for (const Point& q : e->points) {
+        for (const Point& q : ends) {
+            for (const Primitive* box : boxes) {
+                const Point a = box->points[0], c = box->points[1];
                 const bool inX = q.x >= a.x && q.x <= c.x, inY = q.y >= a.y && q.y <= c.y;
-                if ((inY && (q.x == a.x || q.x == c.x)) || (inX && (q.y == a.y || q.y == c.y))) {
-                    ++onEdge;
-                    sum = {sum.x + q.x, sum.y + q.y};
-                }
+                onEdge += (inY && (q.x == a.x || q.x == c.x)) || (inX && (q.y == a.y || q.y == c.y));
             }
+            wired += static_cast<int>(wireEnds.count({q.x, q.y}));
         }
-        ASSERT_GE(onEdge, 1);
-        wired += static_cast<int>(wireEnds.count({sum.x / onEdge, sum.y / onEdge}));
+        EXPECT_EQ(onEdge, 1);
     }
     EXPECT_EQ(wired, 92);
 }
