@@ -1,6 +1,6 @@
-// Junction dots computed from the wires and pins of a sheet, in exact fixed point, by sorting the
-// points once and finding those that a wire passes through by range, so that the work stays near
-// linear in the points and segments.
+// Junction dots computed from the wires and pins of a sheet, in exact fixed point: the points are
+// sorted once by column and once by row, and walked side by side with the sorted segments of each
+// axis, so that the work stays near linear in the points and segments.
 #include "schq/junctions.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <limits>
 #include <numeric>
 #include <utility>
+#include <vector>
 
 namespace schq {
 namespace {
@@ -24,27 +25,44 @@ constexpr std::size_t kSlantChecksPerPoint = 16;
 constexpr std::size_t kMinSlantChecks = 65536;
 
 bool byColumn(const Key& a, const Key& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }
-bool byRow(const Key& a, const Key& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }
 
-// The positions of a sorted list that are still open; a closed one is skipped for good, so that
-// many segments over the same points do not visit them again.
-class OpenPositions {
-public:
-    explicit OpenPositions(std::size_t n) : next_(n + 1) {
-        std::iota(next_.begin(), next_.end(), std::size_t{0});
-    }
-    // The first open position from i on (the list's size when none).
-    std::size_t from(std::size_t i) {
-        std::size_t root = i;
-        while (next_[root] != root) root = next_[root];
-        while (next_[i] != root) i = std::exchange(next_[i], root);
-        return root;
-    }
-    void close(std::size_t i) { next_[i] = i + 1; }
-
-private:
-    std::vector<std::size_t> next_;
+// A segment along an axis: `at` is the coordinate that it keeps, from and to (from < to) the span of
+// the other, and the points strictly inside the span are those it passes through.
+struct Span {
+    std::int64_t at;
+    std::int64_t from;
+    std::int64_t to;
+    bool operator<(const Span& other) const { return at != other.at ? at < other.at : from < other.from; }
 };
+
+// The spans sorted, each run of overlapping spans of one line joined: what they pass through is
+// then a set of disjoint open intervals in the same order as the points.
+std::vector<Span> joined(std::vector<Span> spans) {
+    std::sort(spans.begin(), spans.end());
+    std::size_t n = 0;
+    for (const Span& s : spans) {
+        if (n > 0 && spans[n - 1].at == s.at && s.from < spans[n - 1].to)
+            spans[n - 1].to = std::max(spans[n - 1].to, s.to);
+        else
+            spans[n++] = s;
+    }
+    spans.resize(n);
+    return spans;
+}
+
+// Calls inside(i) for every point i of `keys` (sorted by line and place along it, as `line` and
+// `along` read them) that lies strictly inside one of the joined spans, walking both lists once.
+template <typename Line, typename Along, typename Inside>
+void passThrough(const std::vector<Key>& keys, const std::vector<Span>& spans, Line line, Along along,
+                 Inside inside) {
+    std::size_t i = 0;
+    for (const Span& s : spans) {
+        while (i < keys.size() &&
+               (line(keys[i]) < s.at || (line(keys[i]) == s.at && along(keys[i]) <= s.from)))
+            ++i;
+        for (; i < keys.size() && line(keys[i]) == s.at && along(keys[i]) < s.to; ++i) inside(i);
+    }
+}
 
 }  // namespace
 
@@ -78,71 +96,59 @@ std::vector<Point> JunctionFinder::dots() const {
         }
     }
     points.resize(n);
-    std::vector<std::size_t> rows(n);  // the points by row
-    std::iota(rows.begin(), rows.end(), std::size_t{0});
-    std::sort(rows.begin(), rows.end(),
-              [&](std::size_t a, std::size_t b) { return byRow(points[a].at, points[b].at); });
-    std::vector<std::size_t> rowOf(n);
-    for (std::size_t r = 0; r < n; ++r) rowOf[rows[r]] = r;
-
-    // A point that has its dot needs no more looking at.
-    OpenPositions openColumns(n), openRows(n);
-    auto settle = [&](std::size_t i) {
-        openColumns.close(i);
-        openRows.close(rowOf[i]);
-    };
-    auto dotted = [](const Entry& e) { return e.count >= kDotCount && e.wire; };
-    for (std::size_t i = 0; i < n; ++i)
-        if (dotted(points[i])) settle(i);
     // A wire passing through a counted point adds 2 to its count, which is then at least 3.
-    auto passThrough = [&](std::size_t i) {
+    auto passed = [&points](std::size_t i) {
         points[i].count = kDotCount;
         points[i].wire = true;
-        settle(i);
     };
-    auto columnAt = [&](Key k) {
-        return static_cast<std::size_t>(
-            std::lower_bound(points.begin(), points.end(), k,
-                             [](const Entry& e, const Key& key) { return byColumn(e.at, key); }) -
-            points.begin());
-    };
-    auto rowAt = [&](Key k) {
-        return static_cast<std::size_t>(
-            std::lower_bound(rows.begin(), rows.end(), k,
-                             [&](std::size_t i, const Key& key) { return byRow(points[i].at, key); }) -
-            rows.begin());
-    };
-    std::size_t slantChecks = std::max(kMinSlantChecks, n * kSlantChecksPerPoint);
+
+    // Upright and level segments, by the line they lie on; slanted ones apart.
+    std::vector<Span> upright, level;
+    std::vector<Segment> slanted;
     for (const Segment& s : segments_) {
+        if (s.a.x == s.b.x)
+            upright.push_back({s.a.x, std::min(s.a.y, s.b.y), std::max(s.a.y, s.b.y)});
+        else if (s.a.y == s.b.y)
+            level.push_back({s.a.y, std::min(s.a.x, s.b.x), std::max(s.a.x, s.b.x)});
+        else
+            slanted.push_back(s);
+    }
+    std::vector<Key> columns(n);
+    for (std::size_t i = 0; i < n; ++i) columns[i] = points[i].at;
+    passThrough(
+        columns, joined(std::move(upright)), [](const Key& k) { return k.x; },
+        [](const Key& k) { return k.y; }, passed);
+    // The same by row: the points' keys turned (y, x) with their places, sorted.
+    std::vector<std::pair<Key, std::size_t>> byRows(n);
+    for (std::size_t i = 0; i < n; ++i) byRows[i] = {{points[i].at.y, points[i].at.x}, i};
+    std::sort(byRows.begin(), byRows.end(),
+              [](const auto& a, const auto& b) { return byColumn(a.first, b.first); });
+    std::vector<Key> rows(n);
+    for (std::size_t r = 0; r < n; ++r) rows[r] = byRows[r].first;
+    passThrough(
+        rows, joined(std::move(level)), [](const Key& k) { return k.x; }, [](const Key& k) { return k.y; },
+        [&](std::size_t r) { passed(byRows[r].second); });
+
+    // A slanted segment tests the points of its x range: on it exactly when a whole number of its
+    // smallest steps away from its start.
+    std::size_t slantChecks = std::max(kMinSlantChecks, n * kSlantChecksPerPoint);
+    for (const Segment& s : slanted) {
         const std::int64_t x0 = std::min(s.a.x, s.b.x), x1 = std::max(s.a.x, s.b.x);
-        const std::int64_t y0 = std::min(s.a.y, s.b.y), y1 = std::max(s.a.y, s.b.y);
-        if (x0 == x1) {
-            const std::size_t end = columnAt({x0, y1});
-            for (std::size_t i = openColumns.from(columnAt({x0, y0 + 1})); i < end;
-                 i = openColumns.from(i + 1))
-                passThrough(i);
-        } else if (y0 == y1) {
-            const std::size_t end = rowAt({x1, y0});
-            for (std::size_t r = openRows.from(rowAt({x0 + 1, y0})); r < end; r = openRows.from(r + 1))
-                passThrough(rows[r]);
-        } else {
-            // On the segment exactly when a whole number of its smallest steps away from its start.
-            const std::int64_t dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
-            const std::int64_t g = std::gcd(dx, dy);
-            const std::int64_t stepX = dx / g, stepY = dy / g;
-            const std::size_t end = columnAt({x1, std::numeric_limits<std::int64_t>::min()});
-            const std::size_t begin = columnAt({x0 + 1, std::numeric_limits<std::int64_t>::min()});
-            for (std::size_t i = openColumns.from(begin); i < end && slantChecks > 0;
-                 i = openColumns.from(i + 1)) {
-                --slantChecks;
-                const std::int64_t ox = points[i].at.x - s.a.x;
-                if (ox % stepX == 0 && points[i].at.y - s.a.y == ox / stepX * stepY) passThrough(i);
-            }
+        const std::int64_t dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
+        const std::int64_t g = std::gcd(dx, dy);
+        const std::int64_t stepX = dx / g, stepY = dy / g;
+        auto first = std::lower_bound(columns.begin(), columns.end(),
+                                      Key{x0 + 1, std::numeric_limits<std::int64_t>::min()}, byColumn);
+        for (auto it = first; it != columns.end() && it->x < x1 && slantChecks > 0; ++it, --slantChecks) {
+            const std::int64_t ox = it->x - s.a.x;
+            if (ox % stepX == 0 && it->y - s.a.y == ox / stepX * stepY)
+                passed(static_cast<std::size_t>(it - columns.begin()));
         }
     }
+
     std::vector<Point> dots;
     for (const Entry& e : points)
-        if (dotted(e))
+        if (e.count >= kDotCount && e.wire)
             dots.push_back(
                 {static_cast<double>(e.at.x) / kFixedUnits, static_cast<double>(e.at.y) / kFixedUnits});
     return dots;

@@ -80,9 +80,13 @@ void SheetBuilder::addOverbars(const Primitive& text, const OverbarText& markup)
     auto place = [&](double x) {
         return Point{at.x + x * turn.x - y * turn.y, at.y + x * turn.y + y * turn.x};
     };
-    for (const OverbarSpan& bar : markup.bars)
+    for (const OverbarSpan& bar : markup.bars) {
+        const std::size_t before = out.size();
         addPath(Polyline, {place((shift + bar.from) * s), place((shift + bar.to) * s)}, layer, colour,
                 kOverbarWidth, kNoFill);
+        // Of the text's size, so that the view leaves out a pin name's bars with the name.
+        if (out.size() > before) out.back().fontSize = s;
+    }
 }
 
 }  // namespace schq

@@ -5,19 +5,15 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
-#include <limits>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "common/number.h"
-#include "schq/compound_file.h"
 #include "schq/document_state.h"
 #include "schq/error.h"
 #include "schq/junctions.h"
-#include "schq/layer_regions.h"
 #include "schq/record_fields.h"
 #include "schq/record_table.h"
 #include "schq/sheet_builder.h"
@@ -261,31 +257,93 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, const RecordCon
     }
 }
 
-// The room that each layer's primitives can take: what the drawn records can make at most.
-LayerRegions::Bounds layerBounds(const RecordTable& table) {
-    LayerRegions::Bounds most{};
-    for (std::size_t i = 0; i < table.facts.size(); ++i) {
-        const RecordFacts& f = table.facts[i];
-        if (!f.mostPrimitives || !table.drawnAt(i)) continue;
-        most[layerOf(f.type)] += f.mostPrimitives - f.mostAside;
-        most[asideLayerOf(f.type)] += f.mostAside;
+// The primitive list divided into one region per layer, each as large as its visible records can
+// fill, so that every primitive goes straight to its place in layer order (stably) without a sort
+// or a growing list. Primitives beyond a region's room wait aside and join their layer at the end;
+// so do all of a hostile file whose bounds exceed a sane size, and the dots found after the records.
+class LayerRegions {
+public:
+    // With `findsDots` the list keeps room for the dots found at the end, about one per wire or pin.
+    LayerRegions(const RecordTable& table, std::vector<Primitive>& out, bool findsDots) : out_(out) {
+        std::array<std::size_t, kLayers> most{};
+        std::size_t dotRoom = 0;
+        for (std::size_t i = 0; i < table.facts.size(); ++i) {
+            const RecordFacts& f = table.facts[i];
+            if (!f.mostPrimitives || !table.drawnAt(i)) continue;
+            most[layerOf(f.type)] += f.mostPrimitives - f.mostAside;
+            most[asideLayerOf(f.type)] += f.mostAside;
+            if (findsDots && (f.type == kWireRecord || f.type == kPinRecord)) ++dotRoom;
+        }
+        std::size_t total = 0;
+        for (std::size_t layer = 0; layer < kLayers; ++layer) {
+            start_[layer] = next_[layer] = total;
+            total += most[layer];
+            end_[layer] = total;
+        }
+        if (total > table.facts.size() * kMaxReservedPerRecord) end_ = {};
+        out_.reserve(end_.back() + dotRoom);
+        out_.resize(end_.back());
     }
-    return most;
-}
+
+    void place(std::vector<Primitive>& made) {
+        for (Primitive& p : made) {
+            const std::size_t layer = layerIndex(p);
+            if (next_[layer] < end_[layer])
+                out_[next_[layer]++] = std::move(p);
+            else
+                overflow_.push_back(std::move(p));
+        }
+    }
+
+    // Closes the gaps between the layers and puts the primitives that waited aside after the others
+    // of their layer, in place: every layer's block moves once, straight to where it ends up.
+    void finish() {
+        std::array<std::size_t, kLayers> aside{};
+        for (const Primitive& p : overflow_) ++aside[layerIndex(p)];
+        std::array<std::size_t, kLayers> to{};
+        std::size_t total = 0;
+        for (std::size_t layer = 0; layer < kLayers; ++layer) {
+            to[layer] = total;
+            total += next_[layer] - start_[layer] + aside[layer];
+        }
+        if (total > out_.size()) out_.resize(total);
+        // Blocks that move up go first, the last layer first, so that none lands on a block not yet
+        // moved; then those that move down, the first layer first.
+        const auto at = [this](std::size_t k) { return out_.begin() + static_cast<std::ptrdiff_t>(k); };
+        for (std::size_t layer = kLayers; layer-- > 0;)
+            if (to[layer] > start_[layer])
+                std::move_backward(at(start_[layer]), at(next_[layer]),
+                                   at(to[layer] + next_[layer] - start_[layer]));
+        for (std::size_t layer = 0; layer < kLayers; ++layer)
+            if (to[layer] < start_[layer]) std::move(at(start_[layer]), at(next_[layer]), at(to[layer]));
+        for (std::size_t layer = 0; layer < kLayers; ++layer) to[layer] += next_[layer] - start_[layer];
+        for (Primitive& p : overflow_) out_[to[layerIndex(p)]++] = std::move(p);
+        out_.resize(total);
+    }
+
+private:
+    static constexpr std::size_t kLayers = Labels + 1;
+    static std::size_t layerIndex(const Primitive& p) { return std::min<std::size_t>(p.layer, kLayers - 1); }
+    std::vector<Primitive>& out_;
+    std::array<std::size_t, kLayers> start_{};
+    std::array<std::size_t, kLayers> next_{};
+    std::array<std::size_t, kLayers> end_{};
+    std::vector<Primitive> overflow_;
+};
 
 // Counts every record and draws the visible ones, in list order, into `out`, sorted by layer.
 void drawRecords(RecordTable& table, FieldParser& parser, SheetBuilder& builder, std::vector<Primitive>& out,
                  DocumentStats& stats, const SpecialValues& specials) {
     const Connections connections = connectionsOf(table, parser, builder);
-    LayerRegions regions(layerBounds(table), table.facts.size() * kMaxReservedPerRecord, out);
-    std::vector<Primitive>& made = builder.out;  // one record's primitives
-    SheetProgress progress;
-    progress.connections = &connections;
     // A sheet that stores no junction at all has its dots found from its wires and pins.
     JunctionFinder junctions;
+    SheetProgress progress;
     if (std::none_of(table.facts.begin(), table.facts.end(),
                      [](const RecordFacts& f) { return (f.flags & kHasType) && f.type == kJunctionRecord; }))
         progress.junctions = &junctions;
+    progress.connections = &connections;
+    LayerRegions regions(table, out, progress.junctions != nullptr);
+    std::vector<Primitive>& made = builder.out;  // one record's primitives
     for (std::size_t i = 0; i < table.facts.size(); ++i) {
         const RecordFacts& f = table.facts[i];
         if (!(f.flags & kHasType)) continue;

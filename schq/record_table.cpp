@@ -109,6 +109,7 @@ RecordFacts factsOf(const SurveyFields& record) {
     if (record[Survey::OwnerIndex]) f.flags |= kHasOwner;
     f.ownerIndex = record.integer(Survey::OwnerIndex, kNoOwnerIndex);
     if (const auto text = record[Survey::Text]; text && isSpecialText(*text)) f.flags |= kSpecialText;
+    if (f.type == kParameterRecord) f.nameHash = nameHash(record[Survey::Name].value_or(""));
     f.partId = record.integer(Survey::OwnerPartId, -1);
     if (const auto mode = record[Survey::OwnerPartDisplayMode]) {
         f.flags |= kHasPartDisplay;

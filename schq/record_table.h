@@ -49,6 +49,7 @@ struct RecordFacts {
     std::int32_t partDisplayMode = 0;         // "OWNERPARTDISPLAYMODE"
     std::int32_t currentPart = 1;             // of a component: "CURRENTPARTID"
     std::int32_t displayMode = 0;             // of a component: "DISPLAYMODE"
+    std::uint32_t nameHash = 0;               // of a parameter: nameHash("NAME")
     std::uint16_t flags = 0;
     std::uint8_t mostPrimitives = 0;  // drawing the record makes at most this many
     std::uint8_t mostAside = 0;       // of them on asideLayerOf(type)

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <iterator>
-#include <map>
 #include <optional>
 
 #include "common/ascii.h"
@@ -14,6 +14,9 @@ namespace {
 
 // A value that names another one is followed this many times at most.
 constexpr int kMostSteps = 4;
+// Parameters of one owner whose names share a hash, parsed at most for one name: names that
+// differ rarely share one, unless a file is made to.
+constexpr int kMostCandidates = 64;
 
 constexpr std::string_view kKeys[] = {"COMPONENTDESCRIPTION", "LIBREFERENCE", "NAME", "TEXT"};
 enum Key { kDescription, kLibReference, kName, kText };
@@ -25,11 +28,6 @@ const KeySet& keys() {
 }
 
 std::string upper(std::string_view text) { return common::asciiUpperCase(std::string(text)); }
-
-// Parameters by owner (-1: the sheet) and name in upper case; the first of a name counts.
-using Parameters = std::map<std::pair<std::int64_t, std::string>, std::string>;
-// A component's "LIBREFERENCE" and "COMPONENTDESCRIPTION", by its index.
-using OwnKeys = std::map<std::int64_t, std::array<std::string, 2>>;
 
 struct Special {
     std::size_t index;
@@ -51,35 +49,50 @@ std::string fileNameOf(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// A parameter that a special text may name: of the sheet (owner -1) or of a component that a
+// special text belongs to.
+struct ParameterRef {
+    std::int64_t owner;
+    std::uint32_t hash;
+    std::uint32_t index;
+    auto operator<=>(const ParameterRef&) const = default;
+};
+
 class Resolver {
 public:
-    Resolver(const Parameters& parameters, const OwnKeys& own, const std::string& path)
-        : parameters_(parameters), own_(own), path_(path) {}
+    Resolver(RecordTable& table, FieldParser& parser, std::vector<ParameterRef> parameters,
+             const std::string& path)
+        : table_(table), parser_(parser), parameters_(std::move(parameters)), path_(path) {
+        std::sort(parameters_.begin(), parameters_.end());
+    }
 
     std::string resolve(const Special& s) {
         if (s.component >= 0) {
             // The component's parameter of that name, unless it names a value itself; then the
             // component's own keys.
-            const auto sibling = parameters_.find(std::make_pair(s.component, s.name));
-            if (sibling != parameters_.end() && !sibling->second.starts_with('=')) return sibling->second;
-            if (const auto c = own_.find(s.component); c != own_.end()) {
-                if (s.name == "LIBREFERENCE" && !c->second[0].empty()) return c->second[0];
-                if (s.name == "COMPONENTDESCRIPTION" && !c->second[1].empty()) return c->second[1];
+            const auto sibling = parameter(s.component, s.name);
+            if (sibling && !sibling->starts_with('=')) return *sibling;
+            const Key own = s.name == "LIBREFERENCE"           ? kLibReference
+                            : s.name == "COMPONENTDESCRIPTION" ? kDescription
+                                                               : kName;
+            if (own != kName) {
+                const std::string_view value =
+                    table_.values(static_cast<std::size_t>(s.component), parser_, keys())[own];
+                if (!value.empty()) return std::string(value);
             }
         }
         // The sheet's parameters, following a value that names another one.
         std::string name = s.name;
         for (int step = 0;; ++step) {
-            const auto found = parameters_.find(std::make_pair(std::int64_t{-1}, name));
-            if (found == parameters_.end()) break;
-            const std::string& value = found->second;
-            if (!isSpecialText(value)) {
+            const std::optional<std::string> value = parameter(-1, name);
+            if (!value) break;
+            if (!isSpecialText(*value)) {
                 // "*" or nothing stored: the names that the viewer knows are computed.
-                if (value.empty() || value == "*")
+                if (value->empty() || *value == "*")
                     if (auto computed = computedValue(name)) return *computed;
-                return value;
+                return *value;
             }
-            std::string next = upper(value.substr(1));
+            std::string next = upper(std::string_view(*value).substr(1));
             if (next == name) break;  // names itself: no match
             if (step == kMostSteps) return s.text;
             name = std::move(next);
@@ -89,6 +102,19 @@ public:
     }
 
 private:
+    // The value of the first parameter of `owner` named `name` (upper case), when there is one.
+    std::optional<std::string> parameter(std::int64_t owner, const std::string& name) {
+        const std::uint32_t hash = nameHash(name);
+        auto it = std::lower_bound(parameters_.begin(), parameters_.end(), ParameterRef{owner, hash, 0});
+        for (int tried = 0;
+             it != parameters_.end() && it->owner == owner && it->hash == hash && tried < kMostCandidates;
+             ++it, ++tried) {
+            const auto v = table_.values(it->index, parser_, keys());
+            if (upper(v[kName]) == name) return std::string(v[kText]);
+        }
+        return std::nullopt;
+    }
+
     std::optional<std::string> computedValue(const std::string& name) {
         if (name == "DOCUMENTNAME") return fileNameOf(path_);
         if (name == "DOCUMENTFULLPATHANDNAME") return path_;
@@ -102,13 +128,23 @@ private:
         return name == "CURRENTDATE" ? formatDate(*now_) : formatTime(*now_);
     }
 
-    const Parameters& parameters_;
-    const OwnKeys& own_;
+    RecordTable& table_;
+    FieldParser& parser_;
+    std::vector<ParameterRef> parameters_;  // by owner, hash and record order
     const std::string& path_;
     std::optional<std::tm> now_;
 };
 
 }  // namespace
+
+std::uint32_t nameHash(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name) {
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        hash = (hash ^ static_cast<unsigned char>(upper)) * 16777619u;
+    }
+    return hash;
+}
 
 bool isSpecialText(std::string_view text) {
     if (text.size() < 2 || text[0] != '=') return false;
@@ -152,23 +188,17 @@ SpecialValues::SpecialValues(RecordTable& table, FieldParser& parser, const std:
     }
     if (specials.empty()) return;
 
-    // The sheet's parameters (those without an owner), those of the components that the texts
-    // belong to, hidden ones included, and the components' own keys.
-    Parameters parameters;
-    OwnKeys own;
+    // The sheet's parameters (those without an owner) and those of the components that the texts
+    // belong to, hidden ones included.
+    std::vector<ParameterRef> parameters;
     for (std::size_t i = 0; i < count; ++i) {
         const RecordFacts& f = table.facts[i];
-        if (f.type == kParameterRecord) {
-            const std::int64_t owner = (f.flags & kHasOwner) ? ownerOf(f, count) : -1;
-            if ((f.flags & kHasOwner) && (owner < 0 || !wanted[static_cast<std::size_t>(owner)])) continue;
-            const auto v = table.values(i, parser, keys());
-            parameters.emplace(std::make_pair(owner, upper(v[kName])), std::string(v[kText]));
-        } else if (wanted[i]) {
-            const auto v = table.values(i, parser, keys());
-            own[static_cast<std::int64_t>(i)] = {std::string(v[kLibReference]), std::string(v[kDescription])};
-        }
+        if (f.type != kParameterRecord) continue;
+        const std::int64_t owner = (f.flags & kHasOwner) ? ownerOf(f, count) : -1;
+        if ((f.flags & kHasOwner) && (owner < 0 || !wanted[static_cast<std::size_t>(owner)])) continue;
+        parameters.push_back({owner, f.nameHash, static_cast<std::uint32_t>(i)});
     }
-    Resolver resolver(parameters, own, path);
+    Resolver resolver(table, parser, std::move(parameters), path);
     values_.reserve(specials.size());
     for (const Special& s : specials) values_.emplace_back(s.index, resolver.resolve(s));
 }

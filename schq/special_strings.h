@@ -18,6 +18,10 @@ namespace schq {
 // The whole text is "=" followed by a name: no "+" or quote (an expression), no line break.
 bool isSpecialText(std::string_view text);
 
+// A hash of a name that ignores ASCII case, as names match: the first look at the records keeps
+// it for every parameter, so that finding a parameter by name parses only its likely few.
+std::uint32_t nameHash(std::string_view name);
+
 // The values that the drawn special texts of a file show, by record index.
 class SpecialValues {
 public:

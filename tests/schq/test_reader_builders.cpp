@@ -328,6 +328,7 @@ TEST(SchqTexts, OverbarMarkup) {
     EXPECT_EQ(f.out[1].layer, schq::PinNames);
     EXPECT_EQ(f.out[1].stroke, 0xFF0000AAu);
     EXPECT_EQ(f.out[1].strokeWidth, 1);
+    EXPECT_EQ(f.out[1].fontSize, 10);  // culled with its text
     expectPoints(f.out[1], {{90, 100 - 10 * e}, {90, 100 - 10 * (e + n)}});
     // Ending at the anchor, its baseline half a font height below it.
     expectPoints(f.out[3], {{100 - 10 * n, 95}, {100, 95}});
