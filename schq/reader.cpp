@@ -280,7 +280,8 @@ public:
             total += most[layer];
             end_[layer] = total;
         }
-        if (total > table.facts.size() * kMaxReservedPerRecord) end_ = {};
+        // No room at all: every region starts, and stays, at 0.
+        if (total > table.facts.size() * kMaxReservedPerRecord) start_ = next_ = end_ = {};
         out_.reserve(end_.back() + dotRoom);
         out_.resize(end_.back());
     }
