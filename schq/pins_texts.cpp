@@ -20,7 +20,7 @@ constexpr double kPinNumberLift = 1;
 
 }  // namespace
 
-void SheetBuilder::addTextRecord(const RecordView& record, Layer layer, std::string text) {
+void SheetBuilder::addTextRecord(const RecordView& record, Layer layer, std::string text, bool plain) {
     const bool asGiven = !text.empty();
     const std::string_view source = asGiven ? std::string_view(text) : record.find("TEXT").value_or("");
     if (source.empty()) return;
@@ -49,7 +49,7 @@ void SheetBuilder::addTextRecord(const RecordView& record, Layer layer, std::str
     forEachTextLine(source, [&](int k, std::string_view line) {
         const Point lineAt{at.x, at.y + size * kLineSpacing * k};
         if (asGiven)
-            placeText(lineAt, std::string(line), layer, colour, size, anchor, rotation, dy);
+            placeText(lineAt, std::string(line), layer, colour, size, anchor, rotation, dy, plain);
         else
             addText(lineAt, std::string(line), layer, colour, size, anchor, rotation, dy);
     });

@@ -173,7 +173,7 @@ struct RecordContext {
     std::int32_t type;
     std::uint32_t defaultColour;
     char partLetter;               // a designator's, after its text; or 0
-    const std::string* special;    // the value that a special text shows, or null
+    const SpecialValue* special;   // the value that a special text shows, or null
     const SheetSymbolBox* symbol;  // the box of a sheet entry's symbol; an entry without is not drawn
 };
 
@@ -195,7 +195,7 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, const RecordCon
     std::size_t& pathPoints = progress.pathPoints;
     const std::int32_t type = context.type;
     const std::uint32_t defaultColour = context.defaultColour;
-    const std::string* special = context.special;
+    const SpecialValue* special = context.special;
     switch (type) {
         case kPolylineRecord:
         case kPolygonRecord:
@@ -236,14 +236,23 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, const RecordCon
             if (context.symbol) builder.addSheetEntry(record, *context.symbol);
             return;
         case kBusEntryRecord: builder.addBusEntry(record); return;
-        case kNoteRecord: builder.addNote(record, special ? *special : ""); return;
+        case kNoteRecord:
+            if (special)
+                builder.addNote(record, special->text, special->plain);
+            else
+                builder.addNote(record);
+            return;
         case kTextFrameRecord:
-            if (!special || !special->empty()) builder.addTextFrame(record, special ? *special : "");
+            if (!special)
+                builder.addTextFrame(record);
+            else if (!special->text.empty())
+                builder.addTextFrame(record, special->text, special->plain);
             return;
         default:
             if (!isTextRecord(type)) return;
             if (special) {
-                if (!special->empty()) builder.addTextRecord(record, Labels, *special);
+                if (!special->text.empty())
+                    builder.addTextRecord(record, Labels, special->text, special->plain);
                 return;
             }
             std::string text;

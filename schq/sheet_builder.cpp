@@ -126,10 +126,10 @@ void SheetBuilder::addText(Point at, std::string text, Layer layer, std::uint32_
 }
 
 void SheetBuilder::placeText(Point at, std::string text, Layer layer, std::uint32_t colour, double fontSize,
-                             TextAnchor anchor, double rotation, double dy) {
+                             TextAnchor anchor, double rotation, double dy, bool plain) {
     if (text.empty() || text.size() > kMaxTextBytes || !isUsablePoint(at)) return;
     OverbarText markup;
-    if (text.find('\\') != std::string::npos) {
+    if (!plain && text.find('\\') != std::string::npos) {
         markup = stripOverbars(text);
         if (markup.text.empty()) return;
         text = std::move(markup.text);

@@ -213,31 +213,32 @@ struct SheetBuilder {
     // A text of a record; one that is "*" or begins with "=" names a value and is not drawn as it is.
     void addText(Point at, std::string text, Layer layer, std::uint32_t colour, double fontSize,
                  TextAnchor anchor, double rotation, double dy);
-    // A text drawn as it is given, with bars over the characters its backslashes mark.
+    // A text drawn as it is given, with bars over the characters its backslashes mark unless it is
+    // `plain` (a value the viewer computed, such as a file's path).
     void placeText(Point at, std::string text, Layer layer, std::uint32_t colour, double fontSize,
-                   TextAnchor anchor, double rotation, double dy);
+                   TextAnchor anchor, double rotation, double dy, bool plain = false);
     // The bars of a marked text over the text primitive drawn from it, in its colour and on its layer.
     void addOverbars(const Primitive& text, const OverbarText& markup);
     // One text primitive per line of the record's own "TEXT", or of `text` when that is not empty,
-    // which is drawn as it is given.
-    void addTextRecord(const RecordView& record, Layer layer, std::string text);
+    // which is drawn as it is given (placeText, with `plain`).
+    void addTextRecord(const RecordView& record, Layer layer, std::string text, bool plain = false);
     // Returns where wires connect to the pin (its outer end) when it is drawn.
     std::optional<Point> addPin(const RecordView& record);
     void addPowerPort(const RecordView& record);
     // Record 28: an optional filled or bordered box and its text laid out inside it. A non-empty
-    // `text` takes the place of the record's own "TEXT" and is drawn as it is.
-    void addTextFrame(const RecordView& record, std::string_view text = {});
+    // `text` takes the place of the record's own "TEXT" and is drawn as it is (placeText, with `plain`).
+    void addTextFrame(const RecordView& record, std::string_view text = {}, bool plain = false);
     // The text of a frame (or of any record that keeps its text in a box the same way) laid out
     // inside `box`: "ALIGNMENT" 0 or missing centred, 1 left, 2 right; lines hang from the top
     // margin ("TEXTMARGIN"); with "WORDWRAP" a paragraph breaks at spaces where its width,
     // measured at the font size ("FONTID"), would pass the width between the margins; with
     // "CLIPTORECT" lines below the box are left out. In "TEXTCOLOR" on layer Labels. A non-empty
-    // `text` takes the place of the record's "TEXT" and is drawn as it is.
+    // `text` takes the place of the record's "TEXT" and is drawn as it is (placeText, with `plain`).
     void addFrameText(const RecordView& record, const Rect& box, std::string_view text = {},
-                      double defaultMargin = kFrameMargin);
+                      bool plain = false, double defaultMargin = kFrameMargin);
     // Record 209: a text frame whose bottom-right corner is folded; only the top-left corner of a
     // collapsed one. A non-empty `text` takes the place of the record's own, as a frame's does.
-    void addNote(const RecordView& record, std::string_view text = {});
+    void addNote(const RecordView& record, std::string_view text = {}, bool plain = false);
     // Record 18. `wireEnds`, sorted, are the end points of the sheet's wires and buses: which
     // ends of an input or output port are pointed depends on them.
     void addPort(const RecordView& record, const std::vector<FixedPoint>& wireEnds);

@@ -66,19 +66,19 @@ public:
         std::sort(parameters_.begin(), parameters_.end());
     }
 
-    std::string resolve(const Special& s) {
+    SpecialValue resolve(const Special& s) {
         if (s.component >= 0) {
             // The component's parameter of that name, unless it names a value itself; then the
             // component's own keys.
             const auto sibling = parameter(s.component, s.name);
-            if (sibling && !sibling->starts_with('=')) return *sibling;
+            if (sibling && !sibling->starts_with('=')) return {*sibling};
             const Key own = s.name == "LIBREFERENCE"           ? kLibReference
                             : s.name == "COMPONENTDESCRIPTION" ? kDescription
                                                                : kName;
             if (own != kName) {
                 const std::string_view value =
                     table_.values(static_cast<std::size_t>(s.component), parser_, keys())[own];
-                if (!value.empty()) return std::string(value);
+                if (!value.empty()) return {std::string(value)};
             }
         }
         // The sheet's parameters, following a value that names another one.
@@ -89,16 +89,16 @@ public:
             if (!isSpecialText(*value)) {
                 // "*" or nothing stored: the names that the viewer knows are computed.
                 if (value->empty() || *value == "*")
-                    if (auto computed = computedValue(name)) return *computed;
-                return *value;
+                    if (auto computed = computedValue(name)) return {*computed, true};
+                return {*value};
             }
             std::string next = upper(std::string_view(*value).substr(1));
             if (next == name) break;  // names itself: no match
-            if (step == kMostSteps) return s.text;
+            if (step == kMostSteps) return {s.text};
             name = std::move(next);
         }
-        if (auto computed = computedValue(name)) return *computed;
-        return s.text;
+        if (auto computed = computedValue(name)) return {*computed, true};
+        return {s.text};
     }
 
 private:
@@ -138,11 +138,10 @@ private:
 }  // namespace
 
 std::uint32_t nameHash(std::string_view name) {
+    // Bit 5 set on every byte, which folds the case of ASCII letters (and, harmlessly, a few
+    // other pairs of bytes: names are compared exactly after).
     std::uint32_t hash = 2166136261u;
-    for (const char c : name) {
-        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        hash = (hash ^ static_cast<unsigned char>(upper)) * 16777619u;
-    }
+    for (const char c : name) hash = (hash ^ (static_cast<unsigned char>(c) | 0x20u)) * 16777619u;
     return hash;
 }
 
@@ -203,7 +202,7 @@ SpecialValues::SpecialValues(RecordTable& table, FieldParser& parser, const std:
     for (const Special& s : specials) values_.emplace_back(s.index, resolver.resolve(s));
 }
 
-const std::string* SpecialValues::valueOf(std::size_t index) const {
+const SpecialValue* SpecialValues::valueOf(std::size_t index) const {
     const auto it = std::lower_bound(values_.begin(), values_.end(), index,
                                      [](const auto& entry, std::size_t i) { return entry.first < i; });
     return it != values_.end() && it->first == index ? &it->second : nullptr;

@@ -22,6 +22,13 @@ bool isSpecialText(std::string_view text);
 // it for every parameter, so that finding a parameter by name parses only its likely few.
 std::uint32_t nameHash(std::string_view name);
 
+// What a special text shows: the value it names, or itself; a computed value is `plain`, its
+// backslashes (a path's) no overbar markup.
+struct SpecialValue {
+    std::string text;
+    bool plain = false;
+};
+
 // The values that the drawn special texts of a file show, by record index.
 class SpecialValues {
 public:
@@ -30,10 +37,10 @@ public:
     SpecialValues(RecordTable& table, FieldParser& parser, const std::string& path);
 
     // The text that record `index` shows, or null when it is no special text that is drawn.
-    const std::string* valueOf(std::size_t index) const;
+    const SpecialValue* valueOf(std::size_t index) const;
 
 private:
-    std::vector<std::pair<std::size_t, std::string>> values_;  // by index
+    std::vector<std::pair<std::size_t, SpecialValue>> values_;  // by index
 };
 
 // The computed names' forms: "M/D/YYYY" and "h:mm:ss AM".

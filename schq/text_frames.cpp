@@ -52,7 +52,7 @@ bool wrapParagraph(std::string_view text, double width, Emit&& emit) {
 
 }  // namespace
 
-void SheetBuilder::addTextFrame(const RecordView& record, std::string_view text) {
+void SheetBuilder::addTextFrame(const RecordView& record, std::string_view text, bool plain) {
     // The location is the lower-left corner, the corner point the upper-right one.
     const Point a = location(record);
     const Point b = corner(record);
@@ -65,10 +65,10 @@ void SheetBuilder::addTextFrame(const RecordView& record, std::string_view text)
         addPath(Rectangle, {a, b}, Graphics, stroke, border ? strokeWidthOf(record) : 0,
                 solid ? area : kNoFill);
     }
-    addFrameText(record, {a.x, a.y, b.x, b.y}, text);
+    addFrameText(record, {a.x, a.y, b.x, b.y}, text, plain);
 }
 
-void SheetBuilder::addNote(const RecordView& record, std::string_view text) {
+void SheetBuilder::addNote(const RecordView& record, std::string_view text, bool plain) {
     // The location is the lower-left corner, the corner point the upper-right one.
     const Point a = location(record);
     const Point b = corner(record);
@@ -87,10 +87,10 @@ void SheetBuilder::addNote(const RecordView& record, std::string_view text) {
         Polygon,
         {{right - kNoteFold, bottom - kNoteFold}, {right - kNoteFold, bottom}, {right, bottom - kNoteFold}},
         Graphics, stroke, kHairline, darkened(area));
-    if (!collapsed) addFrameText(record, {left, top, right, bottom}, text, kNoteMargin);
+    if (!collapsed) addFrameText(record, {left, top, right, bottom}, text, plain, kNoteMargin);
 }
 
-void SheetBuilder::addFrameText(const RecordView& record, const Rect& box, std::string_view given,
+void SheetBuilder::addFrameText(const RecordView& record, const Rect& box, std::string_view given, bool plain,
                                 double defaultMargin) {
     const bool asGiven = !given.empty();
     const std::string_view text = asGiven ? given : record.find("TEXT").value_or("");
@@ -126,7 +126,7 @@ void SheetBuilder::addFrameText(const RecordView& record, const Rect& box, std::
         const double y = top + margin + row * kLineSpacing * size;
         if (row >= kMaxTextLines || (clip && y > bottom)) return false;
         if (asGiven)
-            placeText({x, y}, std::string(line), Labels, colour, size, anchor, 0, kTopDy);
+            placeText({x, y}, std::string(line), Labels, colour, size, anchor, 0, kTopDy, plain);
         else
             addText({x, y}, std::string(line), Labels, colour, size, anchor, 0, kTopDy);
         ++row;
