@@ -1,5 +1,5 @@
-// The geometric records of a sheet: polylines, polygons, wires, ellipses, arcs, lines and
-// rectangles.
+// The geometric records of a sheet: polylines, polygons, wires, buses and bus entries, ellipses,
+// arcs, lines and rectangles.
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -14,6 +14,8 @@ namespace schq {
 namespace {
 
 constexpr std::uint32_t kDefaultArea = 0xFFB0F5FC;
+// A bus is drawn visibly wider than the wires that it gathers: 3 units at the width of a thin wire.
+constexpr double kBusWidening = 2;
 
 // Solid, and not see-through: a transparent shape shows what lies beneath it.
 bool isFilled(const RecordView& record) {
@@ -36,6 +38,15 @@ std::vector<Point> readVertices(const RecordView& record, double sheetHeight) {
         points.push_back({getDouble(record, xKey, 0.0), sheetHeight - getDouble(record, yKey, 0.0)});
     }
     return points;
+}
+
+void addVertexEnds(const RecordView& record, double sheetHeight, std::vector<FixedPoint>& ends) {
+    const int n = std::clamp(getInt(record, "LOCATIONCOUNT", 0), 0, kMaxVertices);
+    if (n < 2) return;
+    const std::string last = std::to_string(n);
+    for (const std::string& k : {std::string("1"), last})
+        ends.push_back(
+            fixedOf({getDouble(record, "X" + k, 0.0), sheetHeight - getDouble(record, "Y" + k, 0.0)}));
 }
 
 const std::vector<Point>& ArcTurns::of(double startAngle, double sweepAngle, int n) {
@@ -105,6 +116,18 @@ void SheetBuilder::addGraphic(const RecordView& record, int type, std::uint32_t 
         }
         default: return;
     }
+}
+
+void SheetBuilder::addBus(const RecordView& record) {
+    // Widths 0 and 1 both draw as the thinnest bus.
+    const double width = borderWidth(getInt(record, "LINEWIDTH", 0), 1) + kBusWidening;
+    addPath(Polyline, readVertices(record, sheetHeight), Wires, getColour(record, "COLOR", kBlack), width,
+            kNoFill);
+}
+
+void SheetBuilder::addBusEntry(const RecordView& record) {
+    addLine(location(record), corner(record), Wires, getColour(record, "COLOR", kBlack),
+            borderWidth(getInt(record, "LINEWIDTH", 0), 1));
 }
 
 }  // namespace schq

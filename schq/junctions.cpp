@@ -16,8 +16,6 @@ namespace {
 
 using Key = JunctionFinder::Key;
 
-// The format's fractions: coordinates are whole multiples of 1/100000.
-constexpr double kFixed = 100000;
 // A point counted this high with a wire among its connections takes a dot.
 constexpr std::uint8_t kDotCount = 3;
 // Points tested against slanted segments, which are found by a scan of their x range: at most this
@@ -25,8 +23,6 @@ constexpr std::uint8_t kDotCount = 3;
 // nothing (real sheets draw their wires square).
 constexpr std::size_t kSlantChecksPerPoint = 16;
 constexpr std::size_t kMinSlantChecks = 65536;
-
-Key keyOf(Point p) { return {std::llround(p.x * kFixed), std::llround(p.y * kFixed)}; }
 
 bool byColumn(const Key& a, const Key& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }
 
@@ -73,7 +69,7 @@ void passThrough(const std::vector<Key>& keys, const std::vector<Span>& spans, L
 void JunctionFinder::addWire(const std::vector<Point>& vertices) {
     const std::size_t n = vertices.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const Key at = keyOf(vertices[i]);
+        const Key at = fixedOf(vertices[i]);
         entries_.push_back({at, static_cast<std::uint8_t>(i == 0 || i + 1 == n ? 1 : 2), true});
         if (i > 0) {
             const Key from = entries_[entries_.size() - 2].at;
@@ -82,7 +78,7 @@ void JunctionFinder::addWire(const std::vector<Point>& vertices) {
     }
 }
 
-void JunctionFinder::addPinEnd(Point end) { entries_.push_back({keyOf(end), 1, false}); }
+void JunctionFinder::addPinEnd(Point end) { entries_.push_back({fixedOf(end), 1, false}); }
 
 std::vector<Point> JunctionFinder::dots() const {
     // Every point once, by column, its counts summed (enough once they reach a dot's).
@@ -153,7 +149,8 @@ std::vector<Point> JunctionFinder::dots() const {
     std::vector<Point> dots;
     for (const Entry& e : points)
         if (e.count >= kDotCount && e.wire)
-            dots.push_back({static_cast<double>(e.at.x) / kFixed, static_cast<double>(e.at.y) / kFixed});
+            dots.push_back(
+                {static_cast<double>(e.at.x) / kFixedUnits, static_cast<double>(e.at.y) / kFixedUnits});
     return dots;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "schq/document.h"
+#include "schq/fixed_point.h"
 
 namespace schq {
 
@@ -22,11 +23,7 @@ public:
     // The points that take a dot, by x and then y.
     std::vector<Point> dots() const;
 
-    // Fixed-point coordinates.
-    struct Key {
-        std::int64_t x;
-        std::int64_t y;
-    };
+    using Key = FixedPoint;
 
 private:
     struct Entry {

@@ -18,18 +18,10 @@ constexpr int kLastPortStyle = 10;
 // Styles outside 0..10 draw as this one (a bar).
 constexpr int kFallbackPortStyle = 2;
 
-// A symbol point (a, b) lies at P + a·f + b·s: a along the port's direction f, b across it.
-struct PortFrame {
-    Point p;
-    Point f;
-    Point s;
-    Point at(double a, double b) const { return {p.x + a * f.x + b * s.x, p.y + a * f.y + b * s.y}; }
-};
-
 int portStyle(int style) { return style < 0 || style > kLastPortStyle ? kFallbackPortStyle : style; }
 
 // The wave's cubic curve, sampled as 8 segments.
-std::vector<Point> waveCurve(const PortFrame& frame) {
+std::vector<Point> waveCurve(const AxisFrame& frame) {
     constexpr Point kControl[4] = {{5, 3}, {8.7, 3}, {6.3, -3}, {10, -3}};
     constexpr int kSegments = 8;
     std::vector<Point> points;
@@ -61,7 +53,7 @@ void SheetBuilder::addPowerPort(const RecordView& record) {
     int o = getInt(record, "ORIENTATION", 0) % 4;
     if (o < 0 || o > 2) o = 3;
     const Point f = kDirectionSteps[o];
-    const PortFrame frame{location(record), f, {f.y, -f.x}};
+    const AxisFrame frame = AxisFrame::along(location(record), f);
 
     auto line = [&](double a0, double b0, double a1, double b1) {
         addLine(frame.at(a0, b0), frame.at(a1, b1), Labels, colour, kPowerStroke);

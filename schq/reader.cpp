@@ -14,6 +14,7 @@
 #include "schq/document_state.h"
 #include "schq/error.h"
 #include "schq/junctions.h"
+#include "schq/record_fields.h"
 #include "schq/record_table.h"
 #include "schq/sheet_builder.h"
 #include "schq/special_strings.h"
@@ -56,16 +57,21 @@ constexpr int kPortrait = 1;
 Layer layerOf(std::int32_t type) {
     switch (type) {
         case kWireRecord:
-        case kJunctionRecord: return Wires;
+        case kJunctionRecord:
+        case kBusRecord:
+        case kBusEntryRecord: return Wires;
         case kPinRecord: return Pins;
-        case kPowerPortRecord: return Labels;
+        case kPowerPortRecord:
+        case kPortRecord:
+        case kSheetEntryRecord:
+        case kNoteRecord: return Labels;
         default: return isTextRecord(type) ? Labels : Graphics;
     }
 }
 
-// The layer of the few primitives that some records draw off their own layer: a pin's texts, a
-// text frame's box.
-Layer asideLayerOf(std::int32_t type) { return type == kTextFrameRecord ? Graphics : PinNames; }
+// The layer of the few primitives that some records draw off their own layer: a pin's texts; a
+// text frame's box, a note's body and fold, a port's or a sheet entry's outline.
+Layer asideLayerOf(std::int32_t type) { return type == kPinRecord ? PinNames : Graphics; }
 
 SheetSize sheetSizeOf(const RecordView& sheet) {
     double width = 0;
@@ -113,18 +119,69 @@ void countRecord(DocumentStats& stats, std::int32_t type) {
     }
 }
 
+// What some records need of others before they are drawn: the end points of the wires and buses,
+// by which ports point, and the boxes of the sheet symbols, on whose edges their entries lie.
+struct Connections {
+    std::vector<FixedPoint> wireEnds;                             // sorted
+    std::vector<std::pair<std::size_t, SheetSymbolBox>> symbols;  // by record index, ascending
+
+    // The box of the sheet symbol at record `index`, or null.
+    const SheetSymbolBox* symbolAt(std::int64_t index) const {
+        const auto it =
+            std::lower_bound(symbols.begin(), symbols.end(), index,
+                             [](const auto& s, std::int64_t i) { return std::int64_t(s.first) < i; });
+        return it != symbols.end() && std::int64_t(it->first) == index ? &it->second : nullptr;
+    }
+};
+
+// The keys that drawing a record of this type reads, when they are few and known: the reader
+// parses no other field of such a record. Null for every other type, whose records are parsed whole.
+const KeySet* drawnKeysOf(std::int32_t type) {
+    static const KeySet port(kPortKeys), symbol(kSheetSymbolKeys), entry(kSheetEntryKeys);
+    switch (type) {
+        case kPortRecord: return &port;
+        case kSheetSymbolRecord: return &symbol;
+        case kSheetEntryRecord: return &entry;
+        default: return nullptr;
+    }
+}
+
+// Read only for the records that need them: one more look at each wire and bus when the sheet has
+// ports, at each sheet symbol when it has sheet entries.
+Connections connectionsOf(RecordTable& table, FieldParser& parser, const SheetBuilder& builder) {
+    bool ports = false;
+    bool entries = false;
+    for (const RecordFacts& f : table.facts) {
+        ports = ports || f.type == kPortRecord;
+        entries = entries || f.type == kSheetEntryRecord;
+    }
+    Connections c;
+    if (!ports && !entries) return c;
+    for (std::size_t i = 0; i < table.facts.size(); ++i) {
+        const std::int32_t type = table.facts[i].type;
+        if (ports && (type == kWireRecord || type == kBusRecord) && table.drawnAt(i))
+            addVertexEnds(table.parse(i, parser), builder.sheetHeight, c.wireEnds);
+        else if (entries && type == kSheetSymbolRecord)
+            c.symbols.emplace_back(i, builder.sheetSymbolBox(table.parse(i, parser, drawnKeysOf(type))));
+    }
+    std::sort(c.wireEnds.begin(), c.wireEnds.end());
+    return c;
+}
+
 // What drawing one record needs besides the record.
 struct RecordContext {
     std::int32_t type;
     std::uint32_t defaultColour;
-    char partLetter;              // a designator's, after its text; or 0
-    const SpecialValue* special;  // the value that a special text shows, or null
+    char partLetter;               // a designator's, after its text; or 0
+    const SpecialValue* special;   // the value that a special text shows, or null
+    const SheetSymbolBox* symbol;  // the box of a sheet entry's symbol; an entry without is not drawn
 };
 
 // What drawing the records of a sheet carries from one record to the next.
 struct SheetProgress {
     std::size_t pathPoints = 0;           // read so far
     JunctionFinder* junctions = nullptr;  // when the sheet's dots are to be found
+    const Connections* connections = nullptr;
 };
 
 void addJunctionDot(SheetBuilder& builder, Point at) {
@@ -143,8 +200,12 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, const RecordCon
         case kPolylineRecord:
         case kPolygonRecord:
         case kWireRecord:
+        case kBusRecord:
             if (pathPoints >= kMaxSheetPoints) return;
-            builder.addGraphic(record, type, defaultColour);
+            if (type == kBusRecord)
+                builder.addBus(record);
+            else
+                builder.addGraphic(record, type, defaultColour);
             // Every vertex read counts, also those of a list that was dropped.
             pathPoints +=
                 static_cast<std::size_t>(std::clamp(getInt(record, "LOCATIONCOUNT", 0), 0, kMaxVertices));
@@ -169,6 +230,18 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, const RecordCon
             return;
         }
         case kPowerPortRecord: builder.addPowerPort(record); return;
+        case kPortRecord: builder.addPort(record, progress.connections->wireEnds); return;
+        case kSheetSymbolRecord: builder.addSheetSymbol(record); return;
+        case kSheetEntryRecord:
+            if (context.symbol) builder.addSheetEntry(record, *context.symbol);
+            return;
+        case kBusEntryRecord: builder.addBusEntry(record); return;
+        case kNoteRecord:
+            if (special)
+                builder.addNote(record, special->text, special->plain);
+            else
+                builder.addNote(record);
+            return;
         case kTextFrameRecord:
             if (!special)
                 builder.addTextFrame(record);
@@ -216,7 +289,8 @@ public:
             total += most[layer];
             end_[layer] = total;
         }
-        if (total > table.facts.size() * kMaxReservedPerRecord) end_ = {};
+        // No room at all: every region starts, and stays, at 0.
+        if (total > table.facts.size() * kMaxReservedPerRecord) start_ = next_ = end_ = {};
         out_.reserve(end_.back() + dotRoom);
         out_.resize(end_.back());
     }
@@ -270,12 +344,14 @@ private:
 // Counts every record and draws the visible ones, in list order, into `out`, sorted by layer.
 void drawRecords(RecordTable& table, FieldParser& parser, SheetBuilder& builder, std::vector<Primitive>& out,
                  DocumentStats& stats, const SpecialValues& specials) {
+    const Connections connections = connectionsOf(table, parser, builder);
     // A sheet that stores no junction at all has its dots found from its wires and pins.
     JunctionFinder junctions;
     SheetProgress progress;
     if (std::none_of(table.facts.begin(), table.facts.end(),
                      [](const RecordFacts& f) { return (f.flags & kHasType) && f.type == kJunctionRecord; }))
         progress.junctions = &junctions;
+    progress.connections = &connections;
     LayerRegions regions(table, out, progress.junctions != nullptr);
     std::vector<Primitive>& made = builder.out;  // one record's primitives
     for (std::size_t i = 0; i < table.facts.size(); ++i) {
@@ -284,12 +360,13 @@ void drawRecords(RecordTable& table, FieldParser& parser, SheetBuilder& builder,
         countRecord(stats, f.type);
         if (!f.mostPrimitives || !table.drawnAt(i)) continue;
         // Graphics of a symbol and free graphics of the sheet differ in their default colour.
-        const bool owned = ownerOf(f, table.facts.size()) >= 0;
+        const std::int64_t owner = ownerOf(f, table.facts.size());
         made.clear();
-        const RecordContext context{f.type, owned ? kOwnedGraphicColour : kFreeGraphicColour,
+        const RecordContext context{f.type, owner >= 0 ? kOwnedGraphicColour : kFreeGraphicColour,
                                     table.partLetterAt(i),
-                                    (f.flags & kSpecialText) ? specials.valueOf(i) : nullptr};
-        drawRecord(builder, table.parse(i, parser), context, progress);
+                                    (f.flags & kSpecialText) ? specials.valueOf(i) : nullptr,
+                                    f.type == kSheetEntryRecord ? connections.symbolAt(owner) : nullptr};
+        drawRecord(builder, table.parse(i, parser, drawnKeysOf(f.type)), context, progress);
         regions.place(made);
     }
     if (progress.junctions) {

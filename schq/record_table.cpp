@@ -128,6 +128,8 @@ struct PrimitiveBound {
 PrimitiveBound mostPrimitives(const SurveyFields& record, int type) {
     // A frame's box, and its text wrapped into any number of lines up to the limit.
     if (type == kTextFrameRecord) return {1 + kMaxTextLines, 1};
+    // A note's body and fold, and its text as a frame's.
+    if (type == kNoteRecord) return {2 + kMaxTextLines, 2};
     if (isTextRecord(type)) {
         std::size_t lines = 0;
         forEachTextLine(record[Survey::Text].value_or(""), [&](int, std::string_view) { ++lines; });
@@ -151,6 +153,9 @@ PrimitiveBound mostPrimitives(const SurveyFields& record, int type) {
                         named,
                     0};
         }
+        // A pointed block and its name.
+        case kPortRecord:
+        case kSheetEntryRecord: return {std::size_t{1} + record.nonEmpty(Survey::Name), 1};
         case kPolylineRecord:
         case kPolygonRecord:
         case kEllipseRecord:
@@ -159,7 +164,10 @@ PrimitiveBound mostPrimitives(const SurveyFields& record, int type) {
         case kLineRecord:
         case kRectangleRecord:
         case kWireRecord:
-        case kJunctionRecord: return {1, 0};
+        case kJunctionRecord:
+        case kSheetSymbolRecord:
+        case kBusRecord:
+        case kBusEntryRecord: return {1, 0};
         default: return {};
     }
 }

@@ -70,9 +70,10 @@ struct RecordTable {
     std::vector<std::uint8_t> streams[2];
     std::vector<RecordFacts> facts;
 
-    // Record `index`, valid until the parser's next parse.
-    RecordView parse(std::size_t index, FieldParser& parser) {
-        return parser.parse(body(index), facts[index].length);
+    // Record `index`, valid until the parser's next parse; with `keys`, only their fields.
+    RecordView parse(std::size_t index, FieldParser& parser, const KeySet* keys = nullptr) {
+        return keys ? parser.parse(body(index), facts[index].length, *keys)
+                    : parser.parse(body(index), facts[index].length);
     }
     // The values of `keys` in record `index`, as FieldParser::values gives them.
     std::span<const std::string_view> values(std::size_t index, FieldParser& parser, const KeySet& keys) {

@@ -31,6 +31,15 @@ double strokeWidthOf(const RecordView& record) {
     }
 }
 
+double borderWidth(int value, double otherwise) {
+    switch (value) {
+        case 1: return 1;
+        case 2: return 3;
+        case 3: return 5;
+        default: return otherwise;
+    }
+}
+
 bool isTrue(const RecordView& record, std::string_view key) { return record.find(key) == "T"; }
 
 bool isUsablePoint(const Point& p) {

@@ -1,17 +1,19 @@
 // Turns the records of a SchDoc sheet into drawing primitives. Used by the reader for the length
 // of one read; every maker checks the geometry and appends at most one primitive. The makers and
 // readings that all records share are in sheet_builder.cpp, the records of each kind in a file of
-// their own (graphics, pins_texts, power_ports, text_frames).
+// their own (graphics, pins_texts, power_ports, text_frames, ports, sheet_symbols).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "schq/document.h"
+#include "schq/fixed_point.h"
 #include "schq/overbars.h"
 #include "schq/records.h"
 
@@ -29,8 +31,12 @@ enum RecordType : std::int32_t {
     kArcRecord = 12,
     kLineRecord = 13,
     kRectangleRecord = 14,
+    kSheetSymbolRecord = 15,
+    kSheetEntryRecord = 16,
     kPowerPortRecord = 17,
+    kPortRecord = 18,
     kNetLabelRecord = 25,
+    kBusRecord = 26,
     kWireRecord = 27,
     kTextFrameRecord = 28,
     kJunctionRecord = 29,
@@ -38,7 +44,9 @@ enum RecordType : std::int32_t {
     kSheetNameRecord = 32,
     kSheetFileNameRecord = 33,
     kDesignatorRecord = 34,
+    kBusEntryRecord = 37,
     kParameterRecord = 41,
+    kNoteRecord = 209,
 };
 
 // The records drawn as text, one primitive per line.
@@ -80,8 +88,47 @@ constexpr double kMaxPinLength = 10000.0;
 inline constexpr Point kDirectionSteps[4] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
 // The colour of a text or power port whose "COLOR" is left out: the format leaves zero values out.
 constexpr std::uint32_t kBlack = 0xFF000000;
+// "TEXTMARGIN" of a text frame and of a note when it is left out.
+constexpr double kFrameMargin = 2;
+constexpr double kNoteMargin = 5;
 // The stroke of a bar over marked characters.
 constexpr double kOverbarWidth = 1;
+
+// dy that centres a text's capitals on its anchor point: half the capital height of the face.
+constexpr double kCapitalsMiddleDy = 0.358;
+
+// A symbol point (a, b) lies at p + a·f + b·s: a along the symbol's direction f, b across it.
+struct AxisFrame {
+    Point p;
+    Point f;
+    Point s;
+    // Across is f turned a quarter.
+    static AxisFrame along(Point p, Point f) { return {p, f, {f.y, -f.x}}; }
+    Point at(double a, double b) const { return {p.x + a * f.x + b * s.x, p.y + a * f.y + b * s.y}; }
+};
+
+// Which ends of a block along an axis are pointed: the one at a = 0 and the one at its length.
+struct PointedEnds {
+    bool atStart = false;
+    bool atEnd = false;
+};
+// The outline of a block from a = 0 to `length`, b within ±halfHeight, whose pointed ends have
+// their tip on the axis and their shoulders `tip` in from the end.
+std::vector<Point> pointedBlock(const AxisFrame& frame, double length, double halfHeight, double tip,
+                                PointedEnds ends);
+
+// Every key that drawing a port, a sheet symbol and a sheet entry reads, each list in byte order:
+// the reader parses no other field of those records.
+extern const std::span<const std::string_view> kPortKeys;
+extern const std::span<const std::string_view> kSheetSymbolKeys;
+extern const std::span<const std::string_view> kSheetEntryKeys;
+
+// A sheet symbol's box on the sheet: its top-left corner and its size.
+struct SheetSymbolBox {
+    Point topLeft;
+    double width = 0;
+    double height = 0;
+};
 
 // The primitives that a power port of this "STYLE", or a cross-sheet connector, draws besides its
 // net name.
@@ -90,6 +137,9 @@ std::size_t powerPortShapes(int style, bool crossSheet);
 constexpr double kHairline = 0.6;
 // The stroke width of a graphic record by its "LINEWIDTH".
 double strokeWidthOf(const RecordView& record);
+// The stroke width that a port's border or a sheet symbol's outline takes by its width value:
+// 1, 2 and 3 give 1, 3 and 5 units, anything else `otherwise`.
+double borderWidth(int value, double otherwise);
 
 // The key's value is exactly "T".
 bool isTrue(const RecordView& record, std::string_view key);
@@ -127,6 +177,9 @@ bool isUsablePoint(const Point& p);
 
 // The record's vertices (X1, Y1), (X2, Y2), ... as sheet points; a missing vertex is (0, sheetHeight).
 std::vector<Point> readVertices(const RecordView& record, double sheetHeight);
+// Appends the first and last of the record's vertices as sheet points in fixed point; nothing for
+// a list of fewer than two, which draws nothing.
+void addVertexEnds(const RecordView& record, double sheetHeight, std::vector<FixedPoint>& ends);
 
 // The cosines (x) and sines (y) of the points of an arc's flattening, kept for the next arc: the
 // arcs of a symbol repeat on every copy of it, and so do their angles.
@@ -182,7 +235,20 @@ struct SheetBuilder {
     // "CLIPTORECT" lines below the box are left out. In "TEXTCOLOR" on layer Labels. A non-empty
     // `text` takes the place of the record's "TEXT" and is drawn as it is (placeText, with `plain`).
     void addFrameText(const RecordView& record, const Rect& box, std::string_view text = {},
-                      bool plain = false);
+                      bool plain = false, double defaultMargin = kFrameMargin);
+    // Record 209: a text frame whose bottom-right corner is folded; only the top-left corner of a
+    // collapsed one. A non-empty `text` takes the place of the record's own, as a frame's does.
+    void addNote(const RecordView& record, std::string_view text = {}, bool plain = false);
+    // Record 18. `wireEnds`, sorted, are the end points of the sheet's wires and buses: which
+    // ends of an input or output port are pointed depends on them.
+    void addPort(const RecordView& record, const std::vector<FixedPoint>& wireEnds);
+    // Record 15, and record 16 in the box of the symbol that owns it.
+    void addSheetSymbol(const RecordView& record);
+    void addSheetEntry(const RecordView& record, const SheetSymbolBox& symbol);
+    SheetSymbolBox sheetSymbolBox(const RecordView& record) const;
+    // Records 26 and 37.
+    void addBus(const RecordView& record);
+    void addBusEntry(const RecordView& record);
     // The font size of a text record by its "FONTID" and the sheet's sizes.
     double fontSizeOf(const RecordView& record) const;
     // The drawn size of the sheet's font number `fontId`.

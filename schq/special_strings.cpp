@@ -176,8 +176,9 @@ SpecialValues::SpecialValues(RecordTable& table, FieldParser& parser, const std:
     std::vector<bool> wanted(count);  // components whose parameters a special text looks among
     for (std::size_t i = 0; i < count; ++i) {
         const RecordFacts& f = table.facts[i];
-        if (!(f.flags & kSpecialText) || !(f.flags & kHasType) || !isTextRecord(f.type) ||
-            !f.mostPrimitives || !table.drawnAt(i))
+        // A note keeps its text as a text frame does.
+        if (!(f.flags & kSpecialText) || !(f.flags & kHasType) ||
+            !(isTextRecord(f.type) || f.type == kNoteRecord) || !f.mostPrimitives || !table.drawnAt(i))
             continue;
         const std::int64_t component = componentOf(table, i);
         if (component >= 0) wanted[static_cast<std::size_t>(component)] = true;

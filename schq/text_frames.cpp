@@ -1,4 +1,5 @@
-// Text frames: a box, filled or bordered as the record asks, with its text laid out inside it.
+// Text frames: a box, filled or bordered as the record asks, with its text laid out inside it; and
+// notes, frames whose bottom-right corner is folded over.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -9,7 +10,15 @@ namespace schq {
 namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
-constexpr double kDefaultMargin = 2;
+// A note's folded corner, and all that a collapsed note shows of it, is this large.
+constexpr double kNoteFold = 10;
+
+// A colour darkened to 80 %, its alpha kept.
+std::uint32_t darkened(std::uint32_t colour) {
+    std::uint32_t out = colour & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) out |= ((((colour >> shift) & 0xFF) * 4 + 2) / 5) << shift;
+    return out;
+}
 
 // Breaks a paragraph into lines no wider than `width` em and hands each to emit, until emit returns
 // false. A line ends before the word that would overflow it, and the spaces there are dropped;
@@ -59,8 +68,30 @@ void SheetBuilder::addTextFrame(const RecordView& record, std::string_view text,
     addFrameText(record, {a.x, a.y, b.x, b.y}, text, plain);
 }
 
-void SheetBuilder::addFrameText(const RecordView& record, const Rect& box, std::string_view given,
-                                bool plain) {
+void SheetBuilder::addNote(const RecordView& record, std::string_view text, bool plain) {
+    // The location is the lower-left corner, the corner point the upper-right one.
+    const Point a = location(record);
+    const Point b = corner(record);
+    const double left = std::min(a.x, b.x);
+    const double top = std::min(a.y, b.y);
+    const bool collapsed = isTrue(record, "COLLAPSED");
+    const double right = collapsed ? left + kNoteFold : std::max(a.x, b.x);
+    const double bottom = collapsed ? top + kNoteFold : std::max(a.y, b.y);
+    const std::uint32_t area = getColour(record, "AREACOLOR", kWhite);
+    const std::uint32_t stroke = getColour(record, "COLOR", kBlack);
+    addPath(
+        Polygon,
+        {{left, bottom}, {left, top}, {right, top}, {right, bottom - kNoteFold}, {right - kNoteFold, bottom}},
+        Graphics, stroke, kHairline, area);
+    addPath(
+        Polygon,
+        {{right - kNoteFold, bottom - kNoteFold}, {right - kNoteFold, bottom}, {right, bottom - kNoteFold}},
+        Graphics, stroke, kHairline, darkened(area));
+    if (!collapsed) addFrameText(record, {left, top, right, bottom}, text, plain, kNoteMargin);
+}
+
+void SheetBuilder::addFrameText(const RecordView& record, const Rect& box, std::string_view given, bool plain,
+                                double defaultMargin) {
     const bool asGiven = !given.empty();
     const std::string_view text = asGiven ? given : record.find("TEXT").value_or("");
     if (text.empty()) return;
@@ -70,7 +101,7 @@ void SheetBuilder::addFrameText(const RecordView& record, const Rect& box, std::
     const double bottom = std::max(box.y0, box.y1);
     const std::uint32_t colour = getColour(record, "TEXTCOLOR", kBlack);
     const double size = fontSizeOf(record);
-    const double margin = getDouble(record, "TEXTMARGIN", kDefaultMargin);
+    const double margin = getDouble(record, "TEXTMARGIN", defaultMargin);
     // Centred unless the record says left (1) or right (2); the format leaves 0 out.
     TextAnchor anchor = Middle;
     double x = (left + right) / 2;

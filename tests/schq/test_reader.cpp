@@ -146,7 +146,7 @@ TEST(SchqReader, CountsAndDispatch) {
     b.add("|RECORD=29|LOCATION.X=10|LOCATION.Y=0");
     b.add("|RECORD=25|TEXT=NET|LOCATION.X=1|LOCATION.Y=1");
     b.add("|RECORD=17|STYLE=7|TEXT=GND");
-    b.add("|RECORD=15|LOCATION.X=0|LOCATION.Y=0");  // unhandled type
+    b.add("|RECORD=22|LOCATION.X=0|LOCATION.Y=0");  // unhandled type
     for (const char* type : {"4", "28", "32", "33", "34", "41"})
         b.add(std::string("|RECORD=") + type + "|TEXT=T" + type);
     b.addBinary(12);
@@ -496,9 +496,9 @@ TEST(SchqReader, RealSampleFiles) {
     } samples[] = {
         {"via2", 1, 0, 11},
         {"01_SYSTEM", 0, 0, 17},
-        {"ThunderScope_Main", 33, 90, 515},
-        {"15_BoardPowerSupply", 145, 208, 2679},
-        {"Booster_Power_Supply", 114, 126, 1968},
+        {"ThunderScope_Main", 33, 90, 735},
+        {"15_BoardPowerSupply", 145, 208, 2682},
+        {"Booster_Power_Supply", 114, 126, 2037},
     };
     const char* out = std::getenv("KG_SVG_OUT");
     for (const Sample& s : samples) {
