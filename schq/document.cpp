@@ -127,6 +127,21 @@ bool forEachCellOf(const CellSpan& c, OnCell&& onCell) {
     return true;
 }
 
+// Calls onGridCell(gridCell) for every cell of a span that lies in the dense grid, as most do, or
+// onCell(cx, cy) for every cell of one that does not; false as forEachCellOf.
+template <typename OnGridCell, typename OnCell>
+bool forEachIndexCellOf(const Document::State& s, const CellSpan& c, OnGridCell&& onGridCell,
+                        OnCell&& onCell) {
+    if (!inGrid(s, c.cx0, c.cy0) || !inGrid(s, c.cx1, c.cy1)) return forEachCellOf(c, onCell);
+    const std::int64_t span = (std::int64_t{c.cy1} - c.cy0 + 1) * (std::int64_t{c.cx1} - c.cx0 + 1);
+    if (span > kMaxCellsPerPrimitive) return false;
+    for (std::int64_t cy = c.cy0; cy <= c.cy1; ++cy) {
+        const std::size_t row = gridCell(s, 0, cy);
+        for (std::int64_t cx = c.cx0; cx <= c.cx1; ++cx) onGridCell(row + static_cast<std::size_t>(cx));
+    }
+    return true;
+}
+
 // The first walk over the primitives' cells: how many primitives each cell holds, and the list of
 // primitives too large for cells; the texts are counted on the way.
 void countCellEntries(Document::State& s, std::vector<CellSpan>& spans) {
@@ -136,12 +151,14 @@ void countCellEntries(Document::State& s, std::vector<CellSpan>& spans) {
     for (std::size_t i = 0; i < s.primitives.size(); ++i) {
         if (s.primitives[i].kind == Text) ++s.stats.texts;
         spans[i] = cellSpanOf(s, s.primitives[i]);
-        const bool inCells = forEachCellOf(spans[i], [&](std::int64_t cx, std::int64_t cy) {
-            if (inGrid(s, cx, cy))
-                ++s.gridStarts[gridCell(s, cx, cy)];
-            else
-                countInCell(s.outerCells, used, outerKey(cx, cy));
-        });
+        const bool inCells = forEachIndexCellOf(
+            s, spans[i], [&](std::size_t cell) { ++s.gridStarts[cell]; },
+            [&](std::int64_t cx, std::int64_t cy) {
+                if (inGrid(s, cx, cy))
+                    ++s.gridStarts[gridCell(s, cx, cy)];
+                else
+                    countInCell(s.outerCells, used, outerKey(cx, cy));
+            });
         if (!inCells) s.largePrimitives.push_back(static_cast<std::uint32_t>(i));
     }
 }
@@ -165,14 +182,16 @@ void placeCellEntries(Document::State& s, const std::vector<CellSpan>& spans) {
     s.cellEntries.resize(static_cast<std::size_t>(total));
     for (std::size_t i = 0; i < s.primitives.size(); ++i) {
         const auto index = static_cast<std::uint32_t>(i);
-        forEachCellOf(spans[i], [&](std::int64_t cx, std::int64_t cy) {
-            if (inGrid(s, cx, cy)) {
-                s.cellEntries[gridNext[gridCell(s, cx, cy)]++] = index;
-            } else {
-                const Cell* cell = findCell(s.outerCells, outerKey(cx, cy));
-                s.cellEntries[outerNext[static_cast<std::size_t>(cell - s.outerCells.data())]++] = index;
-            }
-        });
+        forEachIndexCellOf(
+            s, spans[i], [&](std::size_t cell) { s.cellEntries[gridNext[cell]++] = index; },
+            [&](std::int64_t cx, std::int64_t cy) {
+                if (inGrid(s, cx, cy)) {
+                    s.cellEntries[gridNext[gridCell(s, cx, cy)]++] = index;
+                } else {
+                    const Cell* cell = findCell(s.outerCells, outerKey(cx, cy));
+                    s.cellEntries[outerNext[static_cast<std::size_t>(cell - s.outerCells.data())]++] = index;
+                }
+            });
     }
 }
 

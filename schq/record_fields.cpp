@@ -116,44 +116,24 @@ KeySet::KeySet(std::span<const std::string_view> keys)
         next_[i] = first_[bucket];
         first_[bucket] = static_cast<int>(i);
     }
-    for (const std::string_view key : keys) words_.push_back(wordsOf(key, key.data() + key.size()));
+    for (const std::string_view key : keys) {
+        words_.push_back(wordsOf(key, key.data() + key.size()));
+        Words letters;
+        for (int i = 0; i < 8; ++i) {
+            const auto byteOf = [i](std::uint64_t w) { return static_cast<char>(w >> (8 * i)); };
+            const auto letterBit = [i](char c) { return std::uint64_t{c >= 'A' && c <= 'Z'} << (8 * i + 5); };
+            letters.first |= letterBit(byteOf(words_.back().first));
+            letters.last |= letterBit(byteOf(words_.back().last));
+        }
+        letterBits_.push_back(letters);
+    }
 }
 
 KeySet::Words KeySet::wordsOf(std::string_view key, const char* readableEnd) {
-    Words w;
-    const std::size_t n = key.size();
-    if (std::endian::native == std::endian::little && readableEnd - key.data() >= 8) {
-        // Without a branch on the length, which varies from key to key.
-        std::memcpy(&w.first, key.data(), 8);
-        w.first &= ~std::uint64_t{0} >> (8 * (8 - std::min<std::size_t>(n, 8)));
-        std::memcpy(&w.last, key.data() + (n >= 8 ? n - 8 : 0), 8);
-        w.first = upperCasedWord(w.first);
-        w.last = n >= 8 ? upperCasedWord(w.last) : w.first;
-        return w;
-    }
-    if (n >= 8) {
-        std::memcpy(&w.first, key.data(), 8);
-        std::memcpy(&w.last, key.data() + n - 8, 8);
-        w.first = upperCasedWord(w.first);
-        w.last = upperCasedWord(w.last);
-        return w;
-    }
-    std::memcpy(&w.first, key.data(), n);
+    Words w = rawWordsOf(key, readableEnd);
     w.first = upperCasedWord(w.first);
-    w.last = w.first;
+    w.last = upperCasedWord(w.last);
     return w;
-}
-
-int KeySet::find(std::string_view key, const char* readableEnd) const {
-    int i = first_[bucketOf(key)];
-    if (i < 0) return -1;
-    const Words w = wordsOf(key, readableEnd);
-    for (; i >= 0; i = next_[static_cast<std::size_t>(i)]) {
-        const auto k = static_cast<std::size_t>(i);
-        if (keys_[k].size() != key.size() || words_[k].first != w.first || words_[k].last != w.last) continue;
-        if (key.size() <= 16 || common::equalsIgnoringAsciiCase(keys_[k], key)) return i;
-    }
-    return -1;
 }
 
 std::span<const std::string_view> FieldParser::values(char* body, std::size_t length, const KeySet& keys) {

@@ -7,11 +7,13 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/bytes.h"
 #include "schq/error.h"
 #include "schq/field_bits.h"
@@ -74,16 +76,22 @@ public:
     std::size_t size() const { return keys_.size(); }
     std::string_view operator[](std::size_t index) const { return keys_[index]; }
     // The position in the set of the key upper-cased, or -1.
-    int find(std::string_view key, const char* readableEnd) const;
+    int find(std::string_view key, const char* readableEnd) const {
+        // Most keys of a record are none of the set's and end here, without a call.
+        const int first = first_[bucketOf(key)];
+        return first < 0 ? -1 : findFrom(first, key, readableEnd);
+    }
     int find(std::string_view key) const { return find(key, key.data() + key.size()); }
 
 private:
+    // By the length and the first and last bytes, each with the bit that tells a lower-case letter
+    // from its capital cleared: the same bucket whatever the case of the key's letters.
     static std::size_t bucketOf(std::string_view key) {
-        auto last = static_cast<unsigned char>(key.back());
-        if (last >= 'a' && last <= 'z') last -= 'a' - 'A';
-        return (key.size() * 31 + last) & (kBuckets - 1);
+        const auto first = static_cast<unsigned char>(key.front()) & 0xDFu;
+        const auto last = static_cast<unsigned char>(key.back()) & 0xDFu;
+        return (key.size() * 31 + first * 7 + last) & (kBuckets - 1);
     }
-    static constexpr std::size_t kBuckets = 256;
+    static constexpr std::size_t kBuckets = 1024;
 
     // A key's first eight bytes (zero-padded) and its last eight: all of a key of up to 16 bytes.
     struct Words {
@@ -91,9 +99,50 @@ private:
         std::uint64_t last = 0;
     };
     static Words wordsOf(std::string_view key, const char* readableEnd);
+    // find among the keys of a bucket, from key `first` on. Inline, as the whole look-up is: it is
+    // taken for every key of every record that the reader's first look parses.
+    int findFrom(int first, std::string_view key, const char* readableEnd) const {
+        const Words w = rawWordsOf(key, readableEnd);
+        for (int i = first; i >= 0; i = next_[static_cast<std::size_t>(i)]) {
+            const auto k = static_cast<std::size_t>(i);
+            if (sameWords(k, w, key) && (key.size() <= 16 || common::equalsIgnoringAsciiCase(keys_[k], key)))
+                return i;
+        }
+        return -1;
+    }
+    // The same words as the key is written, not upper-cased.
+    static Words rawWordsOf(std::string_view key, const char* readableEnd) {
+        Words w;
+        const std::size_t n = key.size();
+        if (std::endian::native == std::endian::little && readableEnd - key.data() >= 8) {
+            // Without a branch on the length, which varies from key to key.
+            std::memcpy(&w.first, key.data(), 8);
+            w.first &= ~std::uint64_t{0} >> (8 * (8 - std::min<std::size_t>(n, 8)));
+            std::memcpy(&w.last, key.data() + (n >= 8 ? n - 8 : 0), 8);
+            if (n < 8) w.last = w.first;
+            return w;
+        }
+        std::memcpy(&w.first, key.data(), std::min<std::size_t>(n, 8));
+        if (n >= 8)
+            std::memcpy(&w.last, key.data() + n - 8, 8);
+        else
+            w.last = w.first;
+        return w;
+    }
+    // Whether key `index` of the set has these words as written, but for the case of its letters, and
+    // this length; and so is `key` itself, ignoring case, when that is of up to sixteen bytes.
+    bool sameWords(std::size_t index, const Words& w, std::string_view key) const {
+        const Words& k = words_[index];
+        const Words& letters = letterBits_[index];
+        return keys_[index].size() == key.size() && ((w.first ^ k.first) & ~letters.first) == 0 &&
+               ((w.last ^ k.last) & ~letters.last) == 0;
+    }
 
     std::span<const std::string_view> keys_;
     std::vector<Words> words_;
+    // Per key, 0x20 in each byte of its words that holds a letter: the bit in which a letter's two
+    // cases differ, and the only one in which a key written in either may differ from the set's.
+    std::vector<Words> letterBits_;
     std::vector<int> first_;  // per bucket, -1 when empty
     std::vector<int> next_;   // per key, the next key of its bucket
 };
