@@ -171,8 +171,13 @@ double SheetBuilder::fontSizeOf(const RecordView& record) const {
 }
 
 double SheetBuilder::sizeOfFont(int fontId) const {
+    const bool kept = fontId >= 0 && fontId < static_cast<int>(fontSizes_.size());
+    if (kept && fontSizes_[static_cast<std::size_t>(fontId)] != 0)
+        return fontSizes_[static_cast<std::size_t>(fontId)];
     const int sheetSize = getInt(sheet, "SIZE" + std::to_string(fontId), 10);
-    return std::clamp(sheetSize * kFontScale, kMinFontSize, kMaxFontSize);
+    const double size = std::clamp(sheetSize * kFontScale, kMinFontSize, kMaxFontSize);
+    if (kept) fontSizes_[static_cast<std::size_t>(fontId)] = size;
+    return size;
 }
 
 double SheetBuilder::systemFontSize() {

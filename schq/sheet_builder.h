@@ -4,6 +4,7 @@
 // their own (graphics, pins_texts, power_ports, text_frames, ports, sheet_symbols).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -198,6 +199,9 @@ struct SheetBuilder {
     std::vector<Primitive>& out;  // the document's primitives
     ArcTurns arcTurns{};
     double systemFontSize_ = 0;  // 0 until asked for
+    // The drawn sizes of the first fonts, each 0 until asked for: every text asks for one of the
+    // sheet's few fonts, which is then looked up once.
+    mutable std::array<double, 64> fontSizes_{};
 
     void addLine(Point a, Point b, Layer layer, std::uint32_t stroke, double strokeWidth);
     // kind is Polyline, Polygon or Rectangle (the first two points being opposite corners).
