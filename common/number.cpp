@@ -111,11 +111,15 @@ IntScan scanInt(std::string_view text, std::int64_t& value, std::size_t& end) {
     }
     const std::size_t digitsStart = i;
     const std::uint64_t limit = negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull;
+    // magnitude * 10 + d passes the limit exactly when magnitude passes limit / 10, or meets it and d
+    // passes the last digit: one division per number rather than one per digit.
+    const std::uint64_t limitTens = limit / 10;
+    const std::uint64_t limitLast = limit % 10;
     std::uint64_t magnitude = 0;
     bool overflow = false;
     for (; i < text.size() && isDecDigit(text[i]); ++i) {
         const auto d = static_cast<std::uint64_t>(text[i] - '0');
-        if (magnitude > (limit - d) / 10)
+        if (magnitude > limitTens || (magnitude == limitTens && d > limitLast))
             overflow = true;
         else
             magnitude = magnitude * 10 + d;
