@@ -238,8 +238,9 @@ struct SheetBuilder {
     // measured at the font size ("FONTID"), would pass the width between the margins; with
     // "CLIPTORECT" lines below the box are left out. In "TEXTCOLOR" on layer Labels. A non-empty
     // `text` takes the place of the record's "TEXT" and is drawn as it is (placeText, with `plain`).
+    // `onOwnFill` marks the lines as drawn on the box's own fill.
     void addFrameText(const RecordView& record, const Rect& box, std::string_view text = {},
-                      bool plain = false, double defaultMargin = kFrameMargin);
+                      bool plain = false, double defaultMargin = kFrameMargin, bool onOwnFill = false);
     // Record 209: a text frame whose bottom-right corner is folded; only the top-left corner of a
     // collapsed one. A non-empty `text` takes the place of the record's own, as a frame's does.
     void addNote(const RecordView& record, std::string_view text = {}, bool plain = false);

@@ -65,7 +65,7 @@ void SheetBuilder::addTextFrame(const RecordView& record, std::string_view text,
         addPath(Rectangle, {a, b}, Graphics, stroke, border ? strokeWidthOf(record) : 0,
                 solid ? area : kNoFill);
     }
-    addFrameText(record, {a.x, a.y, b.x, b.y}, text, plain);
+    addFrameText(record, {a.x, a.y, b.x, b.y}, text, plain, kFrameMargin, solid);
 }
 
 void SheetBuilder::addNote(const RecordView& record, std::string_view text, bool plain) {
@@ -87,11 +87,11 @@ void SheetBuilder::addNote(const RecordView& record, std::string_view text, bool
         Polygon,
         {{right - kNoteFold, bottom - kNoteFold}, {right - kNoteFold, bottom}, {right, bottom - kNoteFold}},
         Graphics, stroke, kHairline, darkened(area));
-    if (!collapsed) addFrameText(record, {left, top, right, bottom}, text, plain, kNoteMargin);
+    if (!collapsed) addFrameText(record, {left, top, right, bottom}, text, plain, kNoteMargin, true);
 }
 
 void SheetBuilder::addFrameText(const RecordView& record, const Rect& box, std::string_view given, bool plain,
-                                double defaultMargin) {
+                                double defaultMargin, bool onOwnFill) {
     const bool asGiven = !given.empty();
     const std::string_view text = asGiven ? given : record.find("TEXT").value_or("");
     if (text.empty()) return;
@@ -132,6 +132,7 @@ void SheetBuilder::addFrameText(const RecordView& record, const Rect& box, std::
         ++row;
         return true;
     };
+    const std::size_t first = out.size();
     int paragraph = 0;
     bool going = true;
     forEachTextLine(text, [&](int k, std::string_view line) {
@@ -141,6 +142,8 @@ void SheetBuilder::addFrameText(const RecordView& record, const Rect& box, std::
         going = wrap ? wrapParagraph(line, width, emit) : emit(line);
         paragraph = k + 1;
     });
+    if (onOwnFill)
+        for (std::size_t i = first; i < out.size(); ++i) out[i].onOwnFill = true;
 }
 
 }  // namespace schq

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "pcad/load.h"
@@ -261,6 +262,24 @@ std::unique_ptr<TempFile> schDocSheet() {
     b.add("|RECORD=17|STYLE=2|ORIENTATION=1|TEXT=GND|LOCATION.X=600|LOCATION.Y=700");
     b.add("|RECORD=4|TEXT=X|ORIENTATION=1|JUSTIFICATION=4|LOCATION.X=700|LOCATION.Y=700");
     return b.write();
+}
+
+// Dark theme: black text on a note's or a solid frame's own light fill keeps its colour; the same
+// text on the sheet (a frame without fill) is lightened to read on the dark background.
+TEST(PaintSchDoc, TextOnItsOwnFillKeepsItsColourInTheDarkTheme) {
+    kgtest::SchDocBuilder b;
+    b.add("|RECORD=209|LOCATION.X=100|LOCATION.Y=100|CORNER.X=300|CORNER.Y=200|AREACOLOR=12648447|TEXT=Note");
+    b.add("|RECORD=28|LOCATION.X=400|LOCATION.Y=100|CORNER.X=600|CORNER.Y=200|ISSOLID=T|TEXT=Solid");
+    b.add("|RECORD=28|LOCATION.X=700|LOCATION.Y=100|CORNER.X=900|CORNER.Y=200|TEXT=Open");
+    const auto file = b.write();
+    ViewerCore core(file->path());
+    std::map<std::string, schematic::Colour> colours;
+    const std::vector<DrawCall> calls = paint(core);
+    for (const DrawCall* t : callsOf(calls, DrawCall::Text)) colours[t->text] = t->stroke;
+    EXPECT_EQ(colours["Note"], 0xFF000000u);
+    EXPECT_EQ(colours["Solid"], 0xFF000000u);
+    EXPECT_EQ(colours["Open"], schematic::schDocThemeColour(0xFF000000u, true));
+    EXPECT_NE(colours["Open"], 0xFF000000u);
 }
 
 TEST(PaintSchDoc, KindsStylesAndColours) {
