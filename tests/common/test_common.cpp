@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -159,6 +160,23 @@ TEST(CommonNumber, PlainAndOtherIntegers) {
              {"1.5", std::nullopt},
              {"", std::nullopt}})
         EXPECT_EQ(common::parseInt32(text), value) << text;
+
+    // The 64-bit scan stops at the range's ends, on either side, and keeps reading past them.
+    for (const auto& [text, scan, value] :
+         std::vector<std::tuple<std::string, common::IntScan, std::int64_t>>{
+             {"9223372036854775807", common::IntScan::Ok, std::numeric_limits<std::int64_t>::max()},
+             {"9223372036854775808", common::IntScan::OutOfRange, 0},
+             {"9223372036854775810", common::IntScan::OutOfRange, 0},
+             {"-9223372036854775808", common::IntScan::Ok, std::numeric_limits<std::int64_t>::min()},
+             {"-9223372036854775809", common::IntScan::OutOfRange, 0},
+             {"92233720368547758070x", common::IntScan::OutOfRange, 0},
+             {"16777215|", common::IntScan::Ok, 16777215}}) {
+        std::int64_t v = 0;
+        std::size_t end = 0;
+        EXPECT_EQ(common::scanInt(text, v, end), scan) << text;
+        if (scan == common::IntScan::Ok) EXPECT_EQ(v, value) << text;
+        EXPECT_EQ(end, std::min(text.find_first_not_of("-0123456789"), text.size())) << text;
+    }
 }
 
 TEST(CommonSvg, EntitiesNumbersAndColours) {

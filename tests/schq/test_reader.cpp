@@ -618,4 +618,20 @@ TEST(SchqReader, LongSharedValuesAreReadOnce) {
     EXPECT_DOUBLE_EQ(d.primitives().back().fontSize, 12 * 0.9);
 }
 
+// Each font's size is looked up once and kept: texts that ask again, and fonts past those kept or
+// below them, still get their own sheet's sizes.
+TEST(SchqReader, TextsOfManyFontsGetTheirSizes) {
+    SchDocBuilder b;
+    b.setSheet("|RECORD=31|SHEETSTYLE=0|SIZE1=12|SIZE2=20|SIZE63=30|SIZE64=40|SIZE-1=50");
+    const int fonts[] = {1, 2, 1, 63, 64, 64, -1, 2, 7};
+    for (const int font : fonts)
+        b.add("|RECORD=4|TEXT=a|LOCATION.X=10|LOCATION.Y=10|FONTID=" + std::to_string(font));
+    std::vector<double> sizes;
+    const Document d = read(b);
+    for (const schq::Primitive& p : d.primitives()) sizes.push_back(p.fontSize / 0.9);
+    const std::vector<double> expected = {12, 20, 12, 30, 40, 40, 50, 20, 10};
+    ASSERT_EQ(sizes.size(), expected.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) EXPECT_NEAR(sizes[i], expected[i], 1e-9) << fonts[i];
+}
+
 }  // namespace

@@ -245,6 +245,21 @@ TEST(SchqRecords, ChosenKeysMatchIgnoringCase) {
     EXPECT_EQ(keys.find("nAmE"), 0);
     EXPECT_EQ(keys.find("NAMES"), -1);
     EXPECT_EQ(keys.find("N"), -1);
+
+    // Only a letter's case is ignored: a byte that differs from a key's digit, '.' or '_' in the same
+    // bit as a lower-case letter from its capital makes another key.
+    static constexpr std::string_view kMixed[] = {"LOCATION.X_FRAC", "PINPROPAGATIONDELAY", "X1"};
+    const schq::KeySet mixed(kMixed);
+    EXPECT_EQ(mixed.find("location.x_Frac"), 0);
+    EXPECT_EQ(mixed.find("LOCATION\x0EX_FRAC"), -1);
+    EXPECT_EQ(mixed.find("LOCATION.X\x7F"
+                         "FRAC"),
+              -1);
+    EXPECT_EQ(mixed.find("PinPropagationDelay"), 1);
+    EXPECT_EQ(mixed.find("PinPropaGbtionDelay"), -1)
+        << "a long key differs between its first and last eight bytes";
+    EXPECT_EQ(mixed.find("x1"), 2);
+    EXPECT_EQ(mixed.find("X\x11"), -1);
 }
 
 TEST(SchqRecords, Cp1251AndUtf8) {
