@@ -123,8 +123,13 @@ void SExprParser::parseList(SExpr& node, int depth) {
     const std::size_t first = pending_.size();
     for (;;) {
         skipBlanks();
-        if (pos_ >= text_.size()) throw std::runtime_error("Unclosed ASCII expression");
-        if (text_[pos_] == ')') break;
+        // A list still open at the end of the text ends there: P-CAD itself writes files that
+        // leave one open, and everything drawable comes before the missing bracket.
+        if (pos_ >= text_.size()) break;
+        if (text_[pos_] == ')') {
+            ++pos_;
+            break;
+        }
         SExpr element = parseExpression(depth + 1);
         if (unitWord_ != NumberUnit::None) {
             // Set by the last atom read, and cleared after every element of every list: so it
@@ -136,7 +141,6 @@ void SExprParser::parseList(SExpr& node, int depth) {
         }
         pending_.push_back(std::move(element));
     }
-    ++pos_;
     const auto from = pending_.begin() + static_cast<std::ptrdiff_t>(first);
     node.children.assign(std::make_move_iterator(from), std::make_move_iterator(pending_.end()));
     pending_.erase(from, pending_.end());

@@ -96,8 +96,8 @@ TEST(SExprParser, NumbersWithUnits) {
 }
 
 TEST(SExprParser, ErrorsAndDepthLimit) {
-    EXPECT_EQ(parseError("(a (b)"), "Unclosed ASCII expression");
-    EXPECT_EQ(parseError("(a \"b)"), "Unclosed ASCII expression");
+    EXPECT_EQ(parseError("(a (b)"), "no error");
+    EXPECT_EQ(parseError("(a \"b)"), "no error");
     EXPECT_EQ(parseError("(a) )"), "Unexpected closing bracket");
 
     const std::string ok = std::string(129, '(') + std::string(129, ')');
@@ -107,6 +107,27 @@ TEST(SExprParser, ErrorsAndDepthLimit) {
               "S-expression nesting too deep");
     // A deep, unclosed run fails on depth before it can run out of stack.
     EXPECT_EQ(parseError(std::string(100000, '(')), "S-expression nesting too deep");
+}
+
+// Every list still open at the end of the text closes there, also after a string that runs to
+// the end; the depth limit still holds for an unclosed run.
+TEST(SExprParser, ListsOpenAtTheEndCloseThere) {
+    const SExpr nested = parse("(a (b (c) d");
+    ASSERT_EQ(nested.children.size(), 1u);
+    const SExpr& a = nested.children[0];
+    ASSERT_EQ(a.children.size(), 2u);
+    EXPECT_TRUE(a.children[1].is("b"));
+    ASSERT_EQ(a.children[1].children.size(), 3u);
+    EXPECT_TRUE(a.children[1].children[1].is("c"));
+    EXPECT_EQ(a.children[1].children[2].text, "d");
+
+    const SExpr string = parse("(a \"b)");
+    ASSERT_EQ(string.children.at(0).children.size(), 2u);
+    EXPECT_EQ(string.children[0].children[1].text, "b)");
+
+    const SExpr unit = parse("(w 2 mm");
+    ASSERT_EQ(unit.children.at(0).children.size(), 2u);
+    EXPECT_EQ(unit.children[0].children[1].unit, pcad::NumberUnit::Millimetre);
 }
 
 TEST(SExprQueries, FindValueAtom) {
