@@ -1,15 +1,48 @@
 // Throughput of the ASCII P-CAD reader (parse, read and index) on synthetic files of 1 and 4 MB
 // in two forms: plain millimetre files (symbols of lines and attributes, wires, texts, ports,
 // junctions; no unit inside a value), and mil files as P-CAD saves them (symbols with pins,
-// arcs and polygons, sizes written in millimetres).
+// arcs and polygons, sizes written in millimetres); on the real sample files; and the parser
+// alone on list-dense text, in time and in its peak heap.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "pcad/ascii.h"
+#include "pcad/load.h"
+#include "pcad/sexpr.h"
 #include "support/pcad_ascii_builder.h"
+
+// Heap accounting for the peak-memory benchmarks, counted in the block sizes that malloc really
+// hands out, and only while one of them runs.
+namespace {
+bool gCounting = false;
+std::size_t gLiveBytes = 0;
+std::size_t gPeakBytes = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    if (gCounting) {
+        gLiveBytes += malloc_usable_size(p);
+        gPeakBytes = std::max(gPeakBytes, gLiveBytes);
+    }
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (p && gCounting) gLiveBytes -= std::min(gLiveBytes, malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -82,8 +115,71 @@ void BM_ReadAscii(benchmark::State& state, bool saved) {
     state.counters["primitives"] = static_cast<double>(primitives);
 }
 
+std::vector<std::uint8_t> sampleFile(const char* name) {
+    std::ifstream in(std::filesystem::path(KG_TESTDATA) / "pcad-ascii" / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A real file from memory as the loader takes it: detection, parse, read and index.
+void BM_OpenSample(benchmark::State& state, const char* name) {
+    const std::vector<std::uint8_t> file = sampleFile(name);
+    if (file.empty()) {
+        state.SkipWithError("sample file missing");
+        return;
+    }
+    for (auto _ : state) {
+        const auto pages = pcad::parse(file.data(), file.size());
+        benchmark::DoNotOptimize(pages.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file.size()));
+}
+
+// 4 MiB of one short list over and over: "()" empty lists, "(a) " a list holding an atom.
+std::vector<std::uint8_t> listDense(const std::string& unit) {
+    std::string s;
+    while (s.size() + unit.size() <= (4u << 20)) s += unit;
+    return {s.begin(), s.end()};
+}
+
+void BM_ParseListDense(benchmark::State& state, const char* unit) {
+    const std::vector<std::uint8_t> text = listDense(unit);
+    for (auto _ : state) {
+        pcad::SExprParser parser(text.data(), text.size());
+        const auto tree = parser.parseAll();
+        benchmark::DoNotOptimize(&tree);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+
+// The most heap that one parse holds at once, as a multiple of the text's size.
+void BM_ParsePeakHeap(benchmark::State& state, const char* unit) {
+    const std::vector<std::uint8_t> text = listDense(unit);
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        gLiveBytes = gPeakBytes = 0;
+        gCounting = true;
+        {
+            pcad::SExprParser parser(text.data(), text.size());
+            const auto tree = parser.parseAll();
+            benchmark::DoNotOptimize(&tree);
+        }
+        gCounting = false;
+        peak = gPeakBytes;
+    }
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["peak_per_byte"] = static_cast<double>(peak) / static_cast<double>(text.size());
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_OpenSample, a600_8mb_2008, "a600_8mb_2008.sch")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenSample, pcad_feature_test, "pcad_feature_test.sch")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ParseListDense, EmptyLists, "()")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseListDense, ListsOfAnAtom, "(a) ")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParsePeakHeap, EmptyLists, "()")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ParsePeakHeap, ListsOfAnAtom, "(a) ")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_ReadAscii, Plain, false)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadAscii, Saved, true)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
