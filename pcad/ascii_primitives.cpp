@@ -34,7 +34,7 @@ AsciiPoint pointOf(const SExpr& pt) { return {toDouble(pt.atom(1, ""), 0), toDou
 template <std::size_t N>
 std::size_t firstPoints(const SExpr& node, std::array<AsciiPoint, N>& points) {
     std::size_t n = 0;
-    for (const SExpr& c : node.children) {
+    for (const SExpr& c : node.children()) {
         if (!c.is("pt")) continue;
         points[n] = pointOf(c);
         if (++n == N) break;
@@ -182,7 +182,7 @@ struct TextFields {
     const SExpr* justify = nullptr;
     const SExpr* flipped = nullptr;
     const SExpr* extent = nullptr;
-    const std::string* string = nullptr;
+    std::optional<std::string_view> string;
 };
 
 TextFields textFields(const SExpr& node) {
@@ -195,25 +195,25 @@ TextFields textFields(const SExpr& node) {
         {"extent", &TextFields::extent},
     };
     TextFields f;
-    for (std::size_t i = 0; i < node.children.size(); ++i) {
-        const SExpr& c = node.children[i];
-        if (!c.isList) {
-            if (i > 0 && f.string == nullptr) f.string = &c.text;
-        } else if (!c.children.empty() && !c.children.front().isList) {
+    bool head = true;  // element 0, the list's name
+    for (const SExpr& c : node.children()) {
+        if (!c.isList()) {
+            if (!head && !f.string) f.string = c.text();
+        } else if (!c.children().empty() && !c.children().front().isList()) {
             for (const auto& [name, member] : kLists) {
-                if (c.children.front().text != name) continue;
+                if (c.children().front().text() != name) continue;
                 if (f.*member == nullptr) f.*member = &c;
                 break;
             }
         }
+        head = false;
     }
     return f;
 }
 
 // The text of element 1 of a keyword list, as SExpr::value reads it; empty without one.
 std::string_view valueOf(const SExpr* list) {
-    return list != nullptr && list->children.size() >= 2 ? std::string_view(list->children[1].text)
-                                                         : std::string_view();
+    return list != nullptr && list->children().size() >= 2 ? list->children()[1].text() : std::string_view();
 }
 
 // P-CAD writes a line break inside a string as the two characters \r\n, or as \n alone.
@@ -279,7 +279,7 @@ void addArc(Page& page, const SExpr& node, std::uint8_t itemClass, const Placeme
 void addAngleArc(Page& page, const SExpr& node, std::uint8_t itemClass, const Placement& placement,
                  double sizeScale) {
     const SExpr& pt = node.find("pt");
-    if (!pt.isList) return;
+    if (!pt.isList()) return;
     const AsciiPoint c = pointOf(pt);
     const double r = toDouble(node.value("radius", ""), 0);
     const double start = toDouble(node.value("startAngle", ""), 0);
@@ -299,7 +299,7 @@ void addPoly(Page& page, const SExpr& node, std::uint8_t itemClass, const Placem
     const float width = strokeWidth(node, 0.25 * sizeScale);
     AsciiPoint first, prev;
     std::size_t points = 0;
-    for (const SExpr& c : node.children) {
+    for (const SExpr& c : node.children()) {
         if (!c.is("pt")) continue;
         const AsciiPoint p = placement.apply(pointOf(c));
         if (points++ == 0)
@@ -314,7 +314,7 @@ void addPoly(Page& page, const SExpr& node, std::uint8_t itemClass, const Placem
 
 void addPinLine(Page& page, const SExpr& pin, const Placement& placement, double sizeScale) {
     const SExpr& pt = pin.find("pt");
-    if (!pt.isList) return;
+    if (!pt.isList()) return;
     const AsciiPoint from = pointOf(pt);
     const double length = toDouble(pin.value("pinLength", ""), 7.62 * sizeScale);  // 300 mil
     const AsciiPoint d = unitDirection(toDouble(pin.value("rotation", ""), 0));
@@ -327,11 +327,11 @@ void addText(Page& page, const SExpr& node, std::uint8_t itemClass, const StyleT
              const Placement& placement, double rotationOffset,
              const std::optional<std::string>& textOverride, double sizeScale) {
     const TextFields f = textFields(node);
-    if (f.pt == nullptr || f.pt->children.size() < 3) return;  // no y
+    if (f.pt == nullptr || f.pt->children().size() < 3) return;  // no y
     const AsciiPoint anchor = placement.apply(pointOf(*f.pt));
     if (!isFinite(anchor)) return;
 
-    std::string str = textOverride ? *textOverride : f.string ? *f.string : std::string();
+    std::string str = textOverride ? *textOverride : std::string(f.string.value_or(std::string_view()));
     breakLines(str);
     if (str.empty()) return;
 
@@ -355,9 +355,9 @@ void addText(Page& page, const SExpr& node, std::uint8_t itemClass, const StyleT
         t.rotation = 0;
         t.justify = mirrorY(mirrorX(t.justify));
     }
-    if (f.extent != nullptr && f.extent->children.size() >= 3) {
-        t.extentWidth = toDouble(f.extent->children[1].text, 0);
-        t.extentHeight = toDouble(f.extent->children[2].text, 0);
+    if (f.extent != nullptr && f.extent->children().size() >= 3) {
+        t.extentWidth = toDouble(f.extent->children()[1].text(), 0);
+        t.extentHeight = toDouble(f.extent->children()[2].text(), 0);
         // An extent that is not finite says nothing; the text is sized by its height.
         t.hasExtent = std::isfinite(t.extentWidth) && std::isfinite(t.extentHeight) ? 1 : 0;
         if (!t.hasExtent) t.extentWidth = t.extentHeight = 0;
