@@ -23,9 +23,11 @@ namespace {
 // Deepest list level whose elements are still parsed; bounds the open lists.
 constexpr int kMaxDepth = 128;
 
-// Nodes of a block that small lists share; a list of more than an eighth of it gets a block of
-// its own, so that at most an eighth of a shared block goes unused.
+// Nodes of a block that the elements of small lists share. A list that does not fit in what is
+// left of the block starts a new one, or gets a block of its own when it is longer than an
+// eighth of one: so at most an eighth of a shared block goes unused.
 constexpr std::size_t kBlockNodes = 4096;
+static_assert(sizeof(SExpr) == sizeof(const void*) + 4, "a node is a pointer and a word");
 constexpr std::size_t kTextBlock = 16384;
 
 // What a byte does between and inside atoms. Blanks are the classic locale's white space;

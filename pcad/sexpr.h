@@ -26,7 +26,8 @@ NumberUnit unitNamed(std::string_view word);
 // of node; a list's name is its first child when that child is an atom. Nodes are small (a
 // pointer and a word) so that a tree stays in proportion to its text: an atom's text is a view
 // of the parsed bytes, or of text the tree made where it differs from them (decoded, unquoted
-// or converted), and a list's children lie side by side in the tree's storage.
+// or converted), and a list's children lie side by side in the tree's storage (those of a very
+// wide list in equal chunks).
 class SExpr {
 public:
     class Children;
