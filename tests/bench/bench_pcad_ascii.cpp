@@ -4,15 +4,11 @@
 // arcs and polygons, sizes written in millimetres); on the real sample files; and the parser
 // alone on list-dense text, in time and in its peak heap.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -20,29 +16,7 @@
 #include "pcad/load.h"
 #include "pcad/sexpr.h"
 #include "support/pcad_ascii_builder.h"
-
-// Heap accounting for the peak-memory benchmarks, counted in the block sizes that malloc really
-// hands out, and only while one of them runs.
-namespace {
-bool gCounting = false;
-std::size_t gLiveBytes = 0;
-std::size_t gPeakBytes = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    if (gCounting) {
-        gLiveBytes += malloc_usable_size(p);
-        gPeakBytes = std::max(gPeakBytes, gLiveBytes);
-    }
-    return p;
-}
-void operator delete(void* p) noexcept {
-    if (p && gCounting) gLiveBytes -= std::min(gLiveBytes, malloc_usable_size(p));
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#include "tests/bench/peak_heap.h"
 
 namespace {
 
@@ -158,15 +132,11 @@ void BM_ParsePeakHeap(benchmark::State& state, const char* unit) {
     const std::vector<std::uint8_t> text = listDense(unit);
     std::size_t peak = 0;
     for (auto _ : state) {
-        gLiveBytes = gPeakBytes = 0;
-        gCounting = true;
-        {
+        peak = kgbench::peakHeapOf([&] {
             pcad::SExprParser parser(text.data(), text.size());
             const auto tree = parser.parseAll();
             benchmark::DoNotOptimize(&tree);
-        }
-        gCounting = false;
-        peak = gPeakBytes;
+        });
     }
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["peak_per_byte"] = static_cast<double>(peak) / static_cast<double>(text.size());
