@@ -214,16 +214,11 @@ void SExprTree::setText(const SExpr& atom, std::string_view text) {
     const_cast<SExpr&>(atom) = atomOf(keepText(text), atom.unit());
 }
 
-SExpr* SExprTree::takeNodes(std::size_t count) {
-    if (count > freeNodeCount_) {
-        if (count > kBlockNodes / 8) return addArray(nodes_, count);
-        freeNodes_ = addArray(nodes_, kBlockNodes);
-        freeNodeCount_ = kBlockNodes;
-    }
-    SExpr* taken = freeNodes_;
-    freeNodes_ += count;
-    freeNodeCount_ -= count;
-    return taken;
+SExpr* SExprTree::takeNewBlock(std::size_t count) {
+    if (count > kBlockNodes / 8) return addArray(nodes_, count);
+    freeNodes_ = addArray(nodes_, kBlockNodes);
+    freeNodeCount_ = kBlockNodes;
+    return takeNodes(count);
 }
 
 std::string_view SExprTree::keepText(std::string_view text) {
@@ -341,6 +336,21 @@ void SExprParser::skipBlanks() {
     pos_ = static_cast<std::size_t>(pastBlanks(text_ + pos_, text_ + size_) - text_);
 }
 
+void SExprParser::closeList(SExprTree& tree, Pending& pending, std::size_t first, SExpr& list) {
+    const std::size_t count = pending.size() - first;
+    if (count > SExpr::Children::kMaxSideBySide) {
+        list = SExpr(pending.adopt(first, tree), static_cast<std::uint32_t>(count), SExpr::kList);
+    } else {
+        SExpr* children = count > 0 ? tree.takeNodes(count) : nullptr;
+        pending.popInto(children, count);
+        list = SExpr::listOf(children, count);
+    }
+    // Numbers with a unit are found where they come to rest, while some are still unplaced.
+    if (tree.numbersWithUnits_.size() < unitCounts_[1] + unitCounts_[2])
+        for (const SExpr& c : list.children())
+            if (c.unit() != NumberUnit::None) tree.numbersWithUnits_.push_back(&c);
+}
+
 SExprTree SExprParser::parseAll() {
     // Past the loader's limit every length still fits a node's 30 bits, even decoded.
     if (size_ > kMaxFileSize) throw std::runtime_error("P-CAD file too large");
@@ -410,21 +420,6 @@ SExprTree SExprParser::parseAll() {
     pos_ = size_;
     closeList(tree, pending, 0, tree);
     return tree;
-}
-
-void SExprParser::closeList(SExprTree& tree, Pending& pending, std::size_t first, SExpr& list) {
-    const std::size_t count = pending.size() - first;
-    if (count > SExpr::Children::kMaxSideBySide) {
-        list = SExpr(pending.adopt(first, tree), static_cast<std::uint32_t>(count), SExpr::kList);
-    } else {
-        SExpr* children = count > 0 ? tree.takeNodes(count) : nullptr;
-        pending.popInto(children, count);
-        list = SExpr::listOf(children, count);
-    }
-    // Numbers with a unit are found where they come to rest, while some are still unplaced.
-    if (tree.numbersWithUnits_.size() < unitCounts_[1] + unitCounts_[2])
-        for (const SExpr& c : list.children())
-            if (c.unit() != NumberUnit::None) tree.numbersWithUnits_.push_back(&c);
 }
 
 // From the opening quote mark at `p` to the closing one; two quote marks in a row stand for one.

@@ -140,37 +140,56 @@ private:
     std::size_t count_;
 };
 
+// Walks the elements by pointer, hopping from chunk to chunk in a wide list.
 class SExpr::Children::Iterator {
 public:
     using value_type = SExpr;
     using difference_type = std::ptrdiff_t;
 
     Iterator() = default;
-    const SExpr& operator*() const { return chunks_ ? chunks_->at(i_) : first_[i_]; }
-    const SExpr* operator->() const { return &**this; }
+    const SExpr& operator*() const { return *p_; }
+    const SExpr* operator->() const { return p_; }
     Iterator& operator++() {
-        ++i_;
+        if (++p_ == chunkEnd_) nextChunk();
         return *this;
     }
     Iterator operator++(int) {
         Iterator before = *this;
-        ++i_;
+        ++*this;
         return before;
     }
-    bool operator==(const Iterator& other) const { return i_ == other.i_; }
+    bool operator==(const Iterator& other) const { return p_ == other.p_; }
 
 private:
     friend class Children;
-    Iterator(const SExpr* first, const Chunks* chunks, std::size_t i)
-        : first_(first), chunks_(chunks), i_(i) {}
+    explicit Iterator(const SExpr* p) : p_(p) {}
+    Iterator(const Chunks* chunks, std::size_t chunk, const SExpr* p)
+        : p_(p),
+          chunkEnd_(chunks->chunks[chunk] + (std::size_t{1} << Chunks::kChunkShift)),
+          chunks_(chunks),
+          chunk_(chunk) {}
+    // At the end of a chunk: on to the next one, when the list goes on there.
+    void nextChunk() {
+        if (chunk_ + 1 >= chunks_->chunks.size()) return;
+        p_ = chunks_->chunks[++chunk_];
+        chunkEnd_ = p_ + (std::size_t{1} << Chunks::kChunkShift);
+    }
 
-    const SExpr* first_ = nullptr;
+    const SExpr* p_ = nullptr;
+    const SExpr* chunkEnd_ = nullptr;  // none for side-by-side elements
     const Chunks* chunks_ = nullptr;
-    std::size_t i_ = 0;
+    std::size_t chunk_ = 0;
 };
 
-inline SExpr::Children::Iterator SExpr::Children::begin() const { return Iterator(first_, chunks_, 0); }
-inline SExpr::Children::Iterator SExpr::Children::end() const { return Iterator(first_, chunks_, count_); }
+inline SExpr::Children::Iterator SExpr::Children::begin() const {
+    if (chunks_ == nullptr) return Iterator(first_);
+    return Iterator(chunks_, 0, chunks_->chunks[0] + chunks_->offset);
+}
+inline SExpr::Children::Iterator SExpr::Children::end() const {
+    if (chunks_ == nullptr) return Iterator(first_ + count_);
+    const std::size_t last = chunks_->offset + count_ - 1;
+    return Iterator(chunks_, last >> Chunks::kChunkShift, &chunks_->at(count_ - 1) + 1);
+}
 
 inline SExpr::Children SExpr::children() const {
     if (!isList()) return Children(nullptr, nullptr, 0);
@@ -210,7 +229,14 @@ private:
     SExprTree() : SExpr(nullptr, 0, kList) {}
 
     // Room for the side-by-side elements of one list.
-    SExpr* takeNodes(std::size_t count);
+    SExpr* takeNodes(std::size_t count) {
+        if (count > freeNodeCount_) return takeNewBlock(count);
+        SExpr* taken = freeNodes_;
+        freeNodes_ += count;
+        freeNodeCount_ -= count;
+        return taken;
+    }
+    SExpr* takeNewBlock(std::size_t count);
     std::string_view keepText(std::string_view text);
 
     // Nodes in blocks that never move once made (shared by small lists), the chunk lists of wide

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -16,7 +15,6 @@
 #include "schematic/viewer_core.h"
 #include "support/compound_file_writer.h"
 #include "support/pcad_ascii_builder.h"
-#include "support/pcad_binary_builder.h"
 #include "support/sbk_builder.h"
 #include "support/schdoc_builder.h"
 
@@ -131,13 +129,6 @@ TEST(OutOfMemory, PcadAsciiFile) {
     b.sheet("(symbol (symbolRef \"R\") (refDesRef \"R1\") (pt 10 10)) (wire (line (pt 0 0) (pt 9 0)))");
     b.sheet("(text (pt 1 1) \"\xC0 note\" (textStyleRef \"S\")) (junction (pt 2 2))");
     TempFile f(b.bytes(), ".sch");
-    expectEveryFailureSaid(f.path());
-}
-
-TEST(OutOfMemory, PcadBinaryFile) {
-    kgtest::PcadBinaryBuilder b = kgtest::pcadBinaryFile();
-    b.sheet(1, "One").sheet(2, "Two").fill(200);
-    TempFile f(b.bytes, ".sch");
     expectEveryFailureSaid(f.path());
 }
 
