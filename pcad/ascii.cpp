@@ -1,7 +1,9 @@
 // The ACCEL_ASCII reader: the design's tables, then each sheet with its title sheet, symbols and texts.
 #include "pcad/ascii.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -12,6 +14,7 @@
 #include "pcad/ascii_primitives.h"
 #include "pcad/ascii_units.h"
 #include "pcad/sexpr.h"
+#include "pcad/text_layout.h"
 
 namespace pcad {
 
@@ -35,6 +38,10 @@ struct DesignTables {
     NodeTable componentDefs;
     double sizeScale = 1;  // the reader's fixed sizes, millimetres, in the file's unit
     std::unordered_map<std::string, std::string> fields;
+    // What the title block's computed fields show besides each page's own number.
+    std::string fileName;
+    std::string saved;  // the date the header stamps, "Sun Feb 10, 2019"
+    std::size_t sheetCount = 0;
     const SExpr* titleSheet = nullptr;
     double width = kDefaultPageSize.width;
     double height = kDefaultPageSize.height;
@@ -60,18 +67,59 @@ private:
     std::size_t scannedTexts_ = 0;
 };
 
+// The font a style draws with: its TrueType font (the last one) when the style displays
+// TrueType, else its stroke font (the first one); the first font when it lacks that kind.
+const SExpr* chosenFont(const SExpr& def, const std::vector<const SExpr*>& fonts) {
+    const bool trueType = def.valueIs("textStyleDisplayTType", "True");
+    const SExpr* chosen = nullptr;
+    for (const SExpr* font : fonts) {
+        if ((font->value("fontType", "") == "TrueType") != trueType) continue;
+        chosen = font;
+        if (!trueType) break;
+    }
+    return chosen != nullptr ? chosen : fonts.front();
+}
+
+// The file's name without its folder; the header holds the path P-CAD saved it to.
+std::string fileNameOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The date of the header's (timeStamp year month day hour minute second) as P-CAD writes it in
+// a title block, "Sun Feb 10, 2019"; empty when the stamp holds no valid date.
+std::string savedDate(const SExpr& stamp) {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static constexpr int kMost[] = {9999, 12, 31};  // year, month, day
+    int ymd[3];
+    for (int i = 0; i < 3; ++i) {
+        const double v = toDouble(stamp.atom(static_cast<std::size_t>(i) + 1, ""), 0);
+        if (!(v >= 1 && v <= kMost[i]) || v != std::floor(v)) return {};
+        ymd[i] = static_cast<int>(v);
+    }
+    namespace chrono = std::chrono;
+    const chrono::year_month_day date{chrono::year{ymd[0]}, chrono::month{static_cast<unsigned>(ymd[1])},
+                                      chrono::day{static_cast<unsigned>(ymd[2])}};
+    if (!date.ok()) return {};  // 31 April, 29 February of a common year
+    const unsigned weekday = chrono::weekday{chrono::sys_days{date}}.c_encoding();
+    char text[24];
+    std::snprintf(text, sizeof text, "%s %s %02d, %04d", kDays[weekday], kMonths[ymd[1] - 1], ymd[2], ymd[0]);
+    return text;
+}
+
 void readStyles(const SExpr& library, double sizeScale, StyleTable& styles) {
     for (const SExpr* def : library.findAll("textStyleDef")) {
         const std::vector<const SExpr*> fonts = def->findAll("font");
         if (fonts.empty()) continue;
-        // The TrueType font wins when there is one (the last such), else the first font.
-        const SExpr* chosen = fonts.front();
-        for (const SExpr* font : fonts)
-            if (font->value("fontType", "") == "TrueType") chosen = font;
+        const SExpr* chosen = chosenFont(*def, fonts);
         double height = toDouble(chosen->value("fontHeight", ""), 2.8 * sizeScale);
         const double least = 0.7 * sizeScale;
         if (!(height > least) || !std::isfinite(detail::toFloat(height))) height = least;
-        styles[def->atom(1, "")] = detail::toFloat(height);
+        StyleFont& style = styles[def->atom(1, "")];
+        style.height = detail::toFloat(height);
+        style.cellHeight = cellHeightOf(style.height, chosen->value("fontType", "") == "TrueType");
     }
 }
 
@@ -99,6 +147,19 @@ DesignTables readDesignTables(const SExpr& root, const SExpr& design, double siz
     return tables;
 }
 
+// The value of a title-block field: its definition's, or for the fields that P-CAD fills in
+// itself (they have no definition) the page's number, the number of pages, the file's name
+// and the date it was saved.
+std::optional<std::string> fieldValue(const std::string& name, const Page& page, const DesignTables& tables) {
+    const auto it = tables.fields.find(name);
+    if (it != tables.fields.end()) return it->second;
+    if (name == "Sheet Number") return std::to_string(page.number);
+    if (name == "Number Of Sheets") return std::to_string(tables.sheetCount);
+    if (name == "Filename") return tables.fileName;
+    if (name == "Current Date") return tables.saved;
+    return std::nullopt;
+}
+
 void drawTitleSheet(Page& page, const DesignTables& tables) {
     if (tables.titleSheet == nullptr) return;
     const Placement identity;
@@ -108,9 +169,9 @@ void drawTitleSheet(Page& page, const DesignTables& tables) {
         } else if (item.is("text")) {
             addText(page, item, ClassTitleText, tables.styles, identity, 0, std::nullopt, tables.sizeScale);
         } else if (item.is("field")) {
-            const auto it = tables.fields.find(item.atom(1, ""));
-            if (it != tables.fields.end())
-                addText(page, item, ClassTitleText, tables.styles, identity, 0, it->second, tables.sizeScale);
+            if (auto value = fieldValue(item.atom(1, ""), page, tables))
+                addText(page, item, ClassTitleText, tables.styles, identity, 0, std::move(value),
+                        tables.sizeScale);
         }
     }
 }
@@ -211,10 +272,21 @@ void drawAttributes(Page& page, const SExpr& instance, const SExpr& symbol, cons
     }
     const std::string refDes = shownReference(refDesRef, instance, comp, tables);
 
-    std::map<std::string, const SExpr*> attrs;
-    for (const SExpr* a : symbol.findAll("attr")) attrs[a->atom(1, "")] = a;
-    for (const SExpr* a : instance.findAll("attr")) attrs[a->atom(1, "")] = a;
-    for (const auto& [name, attr] : attrs) {
+    // The definition's attributes sit in the symbol and turn with it. P-CAD writes an instance's
+    // own attributes already placed: their point relative to the instance's origin, their
+    // rotation and flip as they are on the sheet.
+    struct Attribute {
+        const SExpr* list;
+        bool own;
+    };
+    std::map<std::string, Attribute> attrs;
+    for (const SExpr* a : symbol.findAll("attr")) attrs[a->atom(1, "")] = {a, false};
+    for (const SExpr* a : instance.findAll("attr")) attrs[a->atom(1, "")] = {a, true};
+    Placement moved;
+    moved.x = placement.x;
+    moved.y = placement.y;
+    for (const auto& [name, attribute] : attrs) {
+        const SExpr* attr = attribute.list;
         if (attr->value("isVisible", "") != "True") continue;
         std::string text;
         if (name == "RefDes")
@@ -226,8 +298,8 @@ void drawAttributes(Page& page, const SExpr& instance, const SExpr& symbol, cons
         else
             text = attr->atom(2, "");
         if (text.empty() || !attr->find("pt").isList()) continue;
-        addText(page, *attr, ClassAttributeText, tables.styles, placement, placement.rotation,
-                std::move(text), tables.sizeScale);
+        addText(page, *attr, ClassAttributeText, tables.styles, attribute.own ? moved : placement,
+                attribute.own ? 0 : placement.rotation, std::move(text), tables.sizeScale);
     }
 }
 
@@ -239,9 +311,11 @@ void drawSymbol(Page& page, const SExpr& instance, const DesignTables& tables) {
     drawAttributes(page, instance, *def->second, placement, tables);
 }
 
-// The label sits at the port's point, on the side the port points to: a port turned to the
-// left (flipped, or at 180 degrees, not both) ends its label at the point.
-void drawPort(Page& page, const SExpr& port, double sizeScale) {
+// A port's label: the port's own text style, else the file's port style, else 2.6 mm high,
+// as long as the name measures. It sits at the port's point on the side the port points to:
+// right (rotation 0) for a horizontal port, up for a vertical one, each turned by the port's
+// rotation; a flipped port (mirrored left to right) points the other way along the row.
+void drawPort(Page& page, const SExpr& port, const DesignTables& tables) {
     const SExpr& portName = port.find("portName");
     const std::string label =
         portName.children().size() >= 2 ? port.value("portName", "") : port.value("netNameRef", "");
@@ -252,11 +326,27 @@ void drawPort(Page& page, const SExpr& port, double sizeScale) {
     t.x = at.x;
     t.y = at.y;
     t.text = label;
-    t.height = detail::toFloat(2.6 * sizeScale);
     t.itemClass = ClassPortLabel;
+    const std::string own = port.value("textStyleRef", "");
+    auto style = own.empty() ? tables.styles.end() : tables.styles.find(own);
+    if (style == tables.styles.end()) style = tables.styles.find("(PortStyle)");
+    t.height = style != tables.styles.end() ? style->second.height : detail::toFloat(2.6 * tables.sizeScale);
+    const float cell = style != tables.styles.end() ? style->second.cellHeight : t.height;
+    t.extentWidth = textWidth(label, cell);
+    t.extentHeight = cell;
+    t.hasExtent = 1;
+
     const double rotation = toDouble(port.value("rotation", ""), 0);
-    const bool backwards = std::fabs(std::fabs(std::fmod(rotation, 360.0)) - 180) <= 0.01;
-    if (backwards != port.valueIs("isFlipped", "True")) t.justify = JustifyLowerRight;
+    const bool typeVertical = port.value("portType", "").ends_with("_Vert");
+    // The direction the port points, in quarter turns counter-clockwise from the right.
+    const long quarter = std::isfinite(rotation) ? std::lround(std::fmod(rotation, 360.0) / 90.0) : 0;
+    const long direction = ((quarter + (typeVertical ? 1 : 0)) % 4 + 4) % 4;
+    if (direction % 2 == 1) {
+        t.rotation = 90;
+        t.justify = direction == 1 ? JustifyLowerLeft : JustifyLowerRight;
+    } else if ((direction == 2) != port.valueIs("isFlipped", "True")) {
+        t.justify = JustifyLowerRight;
+    }
     page.texts.push_back(std::move(t));
 }
 
@@ -300,7 +390,9 @@ Page readSheet(const SExpr& sheet, std::size_t position, const DesignTables& tab
         } else if (word == "junction") {
             drawJunction(page, item, k);
         } else if (word == "port") {
-            drawPort(page, item, k);
+            drawPort(page, item, tables);
+        } else if (word == "bus") {
+            addBus(page, item, k);
         } else if (word == "symbol") {
             drawSymbol(page, item, tables);
         } else {
@@ -323,11 +415,14 @@ std::vector<Page> readAscii(const std::uint8_t* data, std::size_t size) {
 
     const SExpr& design = root.find("schematicDesign");
     if (!design.isList()) throw std::runtime_error("Missing schematicDesign");
-    const DesignTables tables = readDesignTables(root, design, fixedSizeScale(unit));
+    DesignTables tables = readDesignTables(root, design, fixedSizeScale(unit));
 
     const std::vector<const SExpr*> sheets = design.findAll("sheet");
     if (sheets.empty()) throw std::runtime_error("ASCII file has no sheets");
     if (sheets.size() > kMaxSheets) throw std::runtime_error("ASCII file has too many sheets");
+    tables.sheetCount = sheets.size();
+    tables.fileName = fileNameOf(root.atom(1, ""));
+    tables.saved = savedDate(root.find("asciiHeader").find("timeStamp"));
 
     std::vector<Page> pages;
     pages.reserve(sheets.size());

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "pcad/arc_segments.h"
+#include "pcad/text_layout.h"
 
 namespace pcad {
 
@@ -26,6 +27,8 @@ float toFloat(double v) {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+// Buses are drawn 30 mil wide, as the binary reader finds them.
+constexpr double kBusWidth = 0.762;  // millimetres
 
 AsciiPoint pointOf(const SExpr& pt) { return {toDouble(pt.atom(1, ""), 0), toDouble(pt.atom(2, ""), 0)}; }
 
@@ -61,6 +64,24 @@ inline void pushLine(Page& page, AsciiPoint a, AsciiPoint b, float width, std::u
     line.width = width;
     line.itemClass = itemClass;
     page.lines.push_back(line);
+}
+
+// Lines between consecutive points of the node's "pt" lists, placed; closed back to the
+// first point when there are at least `closeFrom` points (never when it is 0).
+void pushPath(Page& page, const SExpr& node, const Placement& placement, float width, std::uint8_t itemClass,
+              std::size_t closeFrom) {
+    AsciiPoint first, prev;
+    std::size_t points = 0;
+    for (const SExpr& c : node.children()) {
+        if (!c.is("pt")) continue;
+        const AsciiPoint p = placement.apply(pointOf(c));
+        if (points++ == 0)
+            first = p;
+        else
+            pushLine(page, prev, p, width, itemClass);
+        prev = p;
+    }
+    if (closeFrom > 0 && points >= closeFrom) pushLine(page, prev, first, width, itemClass);
 }
 
 // An arc whose last two points coincide is drawn as a filled dot at its first point.
@@ -146,19 +167,6 @@ std::uint8_t justifyCode(std::string_view word) {
     return 0;  // "LowerLeft", absent, and every unknown word
 }
 
-// Left and right swapped; centred codes stay.
-std::uint8_t mirrorX(std::uint8_t code) {
-    switch (code) {
-        case JustifyLowerLeft: return JustifyLowerRight;
-        case JustifyLowerRight: return JustifyLowerLeft;
-        case JustifyLeft: return JustifyRight;
-        case JustifyRight: return JustifyLeft;
-        case JustifyUpperLeft: return JustifyUpperRight;
-        case JustifyUpperRight: return JustifyUpperLeft;
-        default: return code;
-    }
-}
-
 // Upper and lower swapped; vertically centred codes stay.
 std::uint8_t mirrorY(std::uint8_t code) {
     switch (code) {
@@ -216,6 +224,24 @@ std::string_view valueOf(const SExpr* list) {
     return list != nullptr && list->children().size() >= 2 ? list->children()[1].text() : std::string_view();
 }
 
+// The text's extent as the list states it; one that is absent, not finite or has a side of 0
+// or less (as one exporter writes for every text) says nothing, and the text is measured.
+void measureExtent(const SExpr* extent, float cellHeight, Text& t) {
+    double width = 0, height = 0;
+    if (extent != nullptr && extent->children().size() >= 3) {
+        width = toDouble(extent->children()[1].text(), 0);
+        height = toDouble(extent->children()[2].text(), 0);
+    }
+    if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) {
+        const TextLines lines = measureLines(t.text);
+        width = textWidth(lines, cellHeight);
+        height = static_cast<double>(cellHeight) * static_cast<double>(lines.count);
+    }
+    t.extentWidth = width;
+    t.extentHeight = height;
+    t.hasExtent = 1;
+}
+
 // P-CAD writes a line break inside a string as the two characters \r\n, or as \n alone.
 void breakLines(std::string& s) {
     std::size_t at = s.find('\\');
@@ -236,6 +262,10 @@ void breakLines(std::string& s) {
 }
 
 }  // namespace
+
+float cellHeightOf(float fontHeight, bool trueType) {
+    return detail::toFloat(static_cast<double>(fontHeight) * (trueType ? 1.19 : 1.32));
+}
 
 AsciiPoint Placement::apply(AsciiPoint p) const {
     const double px = mirrored ? -p.x : p.x;
@@ -296,20 +326,12 @@ void addAngleArc(Page& page, const SExpr& node, std::uint8_t itemClass, const Pl
 
 void addPoly(Page& page, const SExpr& node, std::uint8_t itemClass, const Placement& placement,
              double sizeScale) {
-    const float width = strokeWidth(node, 0.25 * sizeScale);
-    AsciiPoint first, prev;
-    std::size_t points = 0;
-    for (const SExpr& c : node.children()) {
-        if (!c.is("pt")) continue;
-        const AsciiPoint p = placement.apply(pointOf(c));
-        if (points++ == 0)
-            first = p;
-        else
-            pushLine(page, prev, p, width, itemClass);
-        prev = p;
-    }
     // Two points make one line, which closing would only draw again.
-    if (points >= 3) pushLine(page, prev, first, width, itemClass);
+    pushPath(page, node, placement, strokeWidth(node, 0.25 * sizeScale), itemClass, 3);
+}
+
+void addBus(Page& page, const SExpr& node, double sizeScale) {
+    pushPath(page, node, Placement{}, detail::toFloat(kBusWidth * sizeScale), ClassBus, 0);
 }
 
 void addPinLine(Page& page, const SExpr& pin, const Placement& placement, double sizeScale) {
@@ -339,29 +361,29 @@ void addText(Page& page, const SExpr& node, std::uint8_t itemClass, const StyleT
     t.x = anchor.x;
     t.y = anchor.y;
     t.text = std::move(str);
+    // A text without a known style: P-CAD's default, a stroke font.
     t.height = detail::toFloat(2.7 * sizeScale);
+    float cell = cellHeightOf(t.height, false);
     const std::string_view style = valueOf(f.style);
     if (!style.empty()) {
         const auto it = styles.find(std::string(style));
-        if (it != styles.end()) t.height = it->second;
+        if (it != styles.end()) {
+            t.height = it->second.height;
+            cell = it->second.cellHeight;
+        }
     }
-    const double rotation = toDouble(valueOf(f.rotation), 0);
-    t.rotation = detail::toFloat(std::fmod(rotation + rotationOffset + 3600, 360));
+    const double own = toDouble(valueOf(f.rotation), 0);
+    const bool flipped = (valueOf(f.flipped) == "True") != (placement.mirrored != 0);
+    t.rotation =
+        detail::toFloat(std::fmod((flipped ? flippedRotation(own) : own) + rotationOffset + 3600, 360));
     t.justify = justifyCode(valueOf(f.justify));
-    const bool flipped = valueOf(f.flipped) == "True";
-    if (flipped != (placement.mirrored != 0)) t.justify = mirrorX(t.justify);
+    if (flipped) t.justify = mirrorJustifyX(t.justify);
     // Upside down reads badly: the same box upright, anchored at its opposite corner.
     if (std::fabs(t.rotation - 180.0f) <= 0.01f) {
         t.rotation = 0;
-        t.justify = mirrorY(mirrorX(t.justify));
+        t.justify = mirrorY(mirrorJustifyX(t.justify));
     }
-    if (f.extent != nullptr && f.extent->children().size() >= 3) {
-        t.extentWidth = toDouble(f.extent->children()[1].text(), 0);
-        t.extentHeight = toDouble(f.extent->children()[2].text(), 0);
-        // An extent that is not finite says nothing; the text is sized by its height.
-        t.hasExtent = std::isfinite(t.extentWidth) && std::isfinite(t.extentHeight) ? 1 : 0;
-        if (!t.hasExtent) t.extentWidth = t.extentHeight = 0;
-    }
+    measureExtent(f.extent, cell, t);
     t.itemClass = itemClass;
     t.hasBox = 0;
     page.texts.push_back(std::move(t));

@@ -22,6 +22,7 @@ struct GraphicRecord {
     double x = 0, y = 0;
     std::uint16_t sheet = 0;
     std::uint8_t anchorFlag = 0;
+    std::uint8_t flipFlag = 0;              // 1: the text it anchors is flipped
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // left, bottom, right, top as stored
 };
 

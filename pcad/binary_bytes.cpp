@@ -93,6 +93,7 @@ bool ByteSpan::matchGraphic(std::size_t i, GraphicRecord& record) const {
     record.y = coordAt(p + kPoint + 4);
     record.sheet = loadLe16(p + kSheet);
     record.anchorFlag = p[kAnchorFlag];
+    record.flipFlag = p[kFlipFlag];
     readRect(p + kRect, record);
     return true;
 }

@@ -21,6 +21,7 @@ inline constexpr std::size_t kSize = 47;
 inline constexpr std::size_t kPoint = 3;  // x, y
 inline constexpr std::size_t kAttrTag = 11;
 inline constexpr std::size_t kAnchorFlag = 17;  // attribute byte 3
+inline constexpr std::size_t kFlipFlag = 18;    // attribute byte 4
 inline constexpr std::size_t kSheet = 26;       // attribute bytes 12-13
 inline constexpr std::size_t kRectTag = 28;
 inline constexpr std::size_t kRect = 31;  // top, bottom, left, right
@@ -120,7 +121,6 @@ void readShapes(ReadContext& ctx);
 // The pin whose record ends with the point tag at i, when one does: its line, and the
 // offsets of the texts it hides.
 void readPinEndingAt(ReadContext& ctx, std::size_t i);
-void fitPagesToLines(ReadContext& ctx);
 void readJunctions(ReadContext& ctx);
 void readNetLabels(ReadContext& ctx);
 void readTexts(ReadContext& ctx, const std::unordered_map<std::int32_t, float>& styles);

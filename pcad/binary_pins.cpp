@@ -10,12 +10,14 @@ namespace pcad::binary {
 
 namespace {
 
-// Pin record: 2C, L (u16), then L bytes: u16, length u32, 8 bytes, u16, rotation u16 in
-// tenths of a degree, number-shown flag, name-shown flag, the number text and 00. The
-// pin's point tag follows at once, then the number's text record, its graphic record and
-// the name's text record.
+// Pin record, read forward from its 2C byte: L (u16, at least 21: the bytes after it up to
+// the number's closing 00), u16, length u32, 8 bytes, u16, rotation u16 in tenths of a
+// degree, number-shown flag, name-shown flag (each 0 or 1), the number text (possibly
+// empty), 00. The pin's point tag follows at once, then the number's text record, its
+// graphic record and the name's text record.
 constexpr std::size_t kPinLength = 5, kPinRotation = 19, kPinNumberShown = 21, kPinNameShown = 22,
                       kPinNumber = 23, kPinBodyStart = 3;
+constexpr std::size_t kMinPinRecord = kPinNumber - kPinBodyStart + 1;  // an empty number and its 00
 constexpr std::size_t kMaxPinNumber = 64;
 constexpr std::size_t kPointTagSize = 11;
 constexpr double kMaxPinLength = 100;  // millimetres
@@ -28,34 +30,42 @@ struct Pin {
     std::uint16_t rotation = 0;
     bool numberShown = true, nameShown = true;
     std::size_t start = 0;  // where the record starts
+    std::size_t point = 0;  // where its point tag starts
 };
 
-// The pin record that ends where the point tag at `end` starts. Its number text is the
-// run of bytes of at least 0x20 before the closing 00; the name-shown flag (0 or 1) before
-// it ends the run, so the record's start follows from the run's length.
-bool pinEndingAt(const ByteSpan& s, std::size_t end, Pin& pin) {
-    if (end < kPinNumber + 2 || !common::fits(end, kPointTagSize, s.size) || s.data[end - 1] != 0 ||
-        !tagAt(s, end, 0x04, 0x08, 0x00))
+// The pin record that starts at i. Its number is a short run of bytes of at least 0x20.
+bool pinAt(const ByteSpan& s, std::size_t i, Pin& pin) {
+    if (!common::fits(i, kPinNumber, s.size) || s.data[i] != 0x2C) return false;
+    const std::size_t L = s.readU16(i + 1);
+    if (L < kMinPinRecord || L - kMinPinRecord > kMaxPinNumber) return false;
+    const std::size_t nul = i + kPinBodyStart + L - 1;
+    if (!common::fits(nul + 1, kPointTagSize, s.size) || s.data[nul] != 0 ||
+        !tagAt(s, nul + 1, 0x04, 0x08, 0x00))
         return false;
-    // The run starts no earlier than the record's first text byte, nor longer than a number.
-    const std::size_t lowest = std::max(kPinNumber, end - 1 > kMaxPinNumber ? end - 1 - kMaxPinNumber : 0);
-    std::size_t text = end - 1;
-    while (text > lowest && s.data[text - 1] >= 0x20) --text;
-    if (text == end - 1) return false;
-    const std::size_t i = text - kPinNumber;
     const std::uint8_t* p = s.data + i;
-    if (p[0] != 0x2C || s.readU16(i + 1) != end - i - kPinBodyStart) return false;
     if (p[kPinNumberShown] > 1 || p[kPinNameShown] > 1) return false;
+    if (std::any_of(p + kPinNumber, s.data + nul, [](std::uint8_t b) { return b < 0x20; })) return false;
     pin.rotation = s.readU16(i + kPinRotation);
     pin.length = s.readU32(i + kPinLength) / 100000.0;
-    pin.at = s.point(end + 3);
+    pin.at = s.point(nul + 1 + 3);
     if (pin.rotation > kFullTurn || !(pin.length > 0 && pin.length <= kMaxPinLength) ||
         !plausiblePoint(pin.at))
         return false;
     pin.numberShown = p[kPinNumberShown] != 0;
     pin.nameShown = p[kPinNameShown] != 0;
     pin.start = i;
+    pin.point = nul + 1;
     return true;
+}
+
+// The pin whose record ends with the point tag at `end`. The scan meets pins at that tag;
+// the record starts 23 bytes before its number, the run of bytes of at least 0x20 before
+// the closing 00, which the name-shown flag (0 or 1) ends.
+bool pinEndingAt(const ByteSpan& s, std::size_t end, Pin& pin) {
+    if (end < kPinNumber + 1 || end > s.size || s.data[end - 1] != 0) return false;
+    std::size_t text = end - 1;
+    while (text > kPinNumber && end - 1 - text <= kMaxPinNumber && s.data[text - 1] >= 0x20) --text;
+    return pinAt(s, text - kPinNumber, pin) && pin.point == end;
 }
 
 }  // namespace

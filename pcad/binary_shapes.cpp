@@ -1,5 +1,4 @@
-// Shape and polygon records into lines, arcs and circles, page rectangles from lines,
-// junction dots.
+// Shape and polygon records into lines, arcs and circles, and junction dots.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -211,24 +210,6 @@ void readShapes(ReadContext& ctx) {
             page.circles.back().itemClass = cls;
         });
     });
-}
-
-void fitPagesToLines(ReadContext& ctx) {
-    for (Page& page : ctx.pages) {
-        if (page.lines.empty()) continue;
-        double minX = page.lines[0].x1, maxX = minX;
-        double minY = page.lines[0].y1, maxY = minY;
-        for (const Line& l : page.lines) {
-            minX = std::min({minX, l.x1, l.x2});
-            maxX = std::max({maxX, l.x1, l.x2});
-            minY = std::min({minY, l.y1, l.y2});
-            maxY = std::max({maxY, l.y1, l.y2});
-        }
-        page.originX = minX;
-        page.originY = minY;
-        page.width = maxX - minX;
-        page.height = maxY - minY;
-    }
 }
 
 void readJunctions(ReadContext& ctx) {

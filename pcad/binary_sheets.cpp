@@ -30,9 +30,9 @@ constexpr double kMinPageSide = 50, kMaxPageSide = 2000;
 
 // Sheet records come in two forms. The early one has the type byte 0x30 or 0x32 and an
 // eight-byte trailer after the name. In the later one (later tool versions) that byte is
-// the record's length, 45 more than the name's, and the name is followed by 00 01 01.
+// the record's length, 45 more than the name's, and the name ends with its 00; what
+// follows varies between files.
 const std::uint8_t kSheetTrailer[8] = {0x00, 0x01, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00};
-const std::uint8_t kSheetTrailerSized[3] = {0x00, 0x01, 0x01};
 constexpr std::size_t kSheetLengthOverName = 45;
 
 // Sheet record: 2E, type or length, 00, number, 00, flag, name, trailer.
@@ -111,8 +111,7 @@ bool sheetRecordAt(const ByteSpan& s, std::size_t i, SheetRecord& record) {
     if (k < 1 || k > kMaxSheetName) return false;
     const bool early =
         (type == 0x30 || type == 0x32) && binary::bytesAt(s, name + k, kSheetTrailer, sizeof kSheetTrailer);
-    const bool sized = type == kSheetLengthOverName + k &&
-                       binary::bytesAt(s, name + k, kSheetTrailerSized, sizeof kSheetTrailerSized);
+    const bool sized = type == kSheetLengthOverName + k && name + k < s.size && s.data[name + k] == 0;
     if (!early && !sized) return false;
     record = SheetRecord{number, decodeCp1251(s.data + name, k), i};
     return true;
@@ -162,7 +161,8 @@ Page* ReadContext::pageOf(std::uint16_t sheetField) {
 
 namespace {
 
-// One page per sheet record, in list order, all of the file's page size.
+// One page per sheet record, in list order, all of the file's workspace: every item of
+// every sheet lies inside it.
 void makePages(binary::ReadContext& ctx, PageSize size) {
     ctx.pages.reserve(ctx.sheets.size());
     for (const SheetRecord& r : ctx.sheets) {
@@ -219,7 +219,6 @@ std::vector<Page> readBinary(const std::uint8_t* data, std::size_t size) {
     setSheetRanges(ctx);
 
     binary::readShapes(ctx);
-    if (ctx.sheets.size() > 1) binary::fitPagesToLines(ctx);
     binary::readJunctions(ctx);
     for (Page& page : ctx.pages) page.addBusEntries();
 

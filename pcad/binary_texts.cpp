@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "common/bytes.h"
 #include "pcad/binary_passes.h"
 #include "pcad/cp1251.h"
+#include "pcad/text_layout.h"
 
 namespace pcad {
 
@@ -22,8 +24,9 @@ constexpr std::size_t kMinNamedRecord = 7;
 // Text record 0E L text 00 rotation justification style.
 constexpr std::size_t kTextStart = 3;
 constexpr std::size_t kMinTextRecord = 7, kMaxTextRecord = 4096;
-// Net reference 4B 08 00 id and six more bytes, directly before the label's graphic record.
-constexpr std::size_t kNetRefId = 3, kNetRefSize = 11;
+// Net reference 4B 08 00 id, two bytes, the port's rotation in tenths of a degree and two more
+// bytes, directly before the label's graphic record.
+constexpr std::size_t kNetRefId = 3, kNetRefRotation = 7, kNetRefSize = 11;
 // Without the anchor a net name is a named record right after the mark 22 00 00.
 constexpr std::size_t kNetNameMarkSize = 3;
 
@@ -177,18 +180,25 @@ bool insidePage(const Page& page, double x, double y, double margin) {
            y >= page.originY - margin && y <= page.originY + page.height + margin;
 }
 
-// The fields that follow the text inside its record [o, u), each used only when it fits.
+// The fields that follow the text inside its record [o, u), each used only when it fits; a
+// text that its anchoring record flips turns the other way with its justification mirrored.
 void readTextFields(const ByteSpan& s, std::size_t o, std::size_t n, std::size_t u,
-                    const std::unordered_map<std::int32_t, float>& styles, Text& text) {
+                    const std::unordered_map<std::int32_t, float>& styles, bool flipped, Text& text) {
     const std::size_t fields = o + kTextStart + n + 1;  // after the text's NUL
-    text.rotation = 0;
+    float rotation = 0;
     if (fields + 2 <= u) {
-        const float rotation = static_cast<float>(s.readU16(fields)) / 10.0f;
-        if (!(rotation > 360.1f || std::fabs(rotation - 180.0f) <= 0.01f)) text.rotation = rotation;
+        rotation = static_cast<float>(s.readU16(fields)) / 10.0f;
+        if (rotation > 360.1f) rotation = 0;
     }
     text.justify = 0;
     if (fields + 4 <= u)
         text.justify = static_cast<std::uint8_t>(std::min<std::uint16_t>(s.readU16(fields + 2), 6));
+    if (flipped) {
+        rotation = static_cast<float>(flippedRotation(rotation));
+        text.justify = mirrorJustifyX(text.justify);
+    }
+    // Upside down is drawn upright in the same box.
+    text.rotation = std::fabs(rotation - 180.0f) <= 0.01f ? 0.0f : rotation;
     text.height = 3.0f;
     if (fields + 6 <= u) {
         const auto it = styles.find(s.readU16(fields + 4));
@@ -210,6 +220,37 @@ void setTextBox(const GraphicRecord& g, Text& text) {
     text.boxY0 = g.y0;
     text.boxX1 = g.x1;
     text.boxY1 = g.y1;
+}
+
+// A port label in its port's outline: along the port, turned a quarter when the port stands
+// upright (by its rotation, or an outline taller than wide), as high as the outline's short
+// side and as long as the name measures at that height, from the end of the outline nearest
+// the port's point. False when the outline is not plausible.
+bool setLabelBox(const GraphicRecord& g, std::uint16_t rotationTenths, Text& text) {
+    if (!plausibleBox(g)) return false;
+    const double x0 = std::min(g.x0, g.x1), x1 = std::max(g.x0, g.x1);
+    const double y0 = std::min(g.y0, g.y1), y1 = std::max(g.y0, g.y1);
+    const bool upright = rotationTenths == 900 || rotationTenths == 2700 || y1 - y0 > x1 - x0;
+    const double side = std::min(x1 - x0, y1 - y0);
+    const double length = textWidth(text.text, side);
+    // Along the port from its near end, across it centred on the outline.
+    const auto along = [length](double at, double lo, double hi) {
+        return std::fabs(at - lo) <= std::fabs(at - hi) ? std::pair{lo, lo + length}
+                                                        : std::pair{hi - length, hi};
+    };
+    const auto across = [side](double lo, double hi) {
+        return std::pair{(lo + hi - side) / 2, (lo + hi + side) / 2};
+    };
+    const auto [bx0, bx1] = upright ? across(x0, x1) : along(g.x, x0, x1);
+    const auto [by0, by1] = upright ? along(g.y, y0, y1) : across(y0, y1);
+    text.hasBox = 1;
+    text.boxX0 = bx0;
+    text.boxY0 = by0;
+    text.boxX1 = bx1;
+    text.boxY1 = by1;
+    text.height = static_cast<float>(side);
+    text.rotation = upright ? 90.0f : 0.0f;
+    return true;
 }
 
 // Net id -> name from every named record that the mark 22 00 00 directly precedes (text
@@ -281,14 +322,14 @@ void readNetLabels(ReadContext& ctx) {
                     const auto it = names.find(s.readU16(ref + kNetRefId));
                     if (it == names.end()) return;
                     Text text;
-                    text.hasBox = 0;
-                    if (boxed) setTextBox(g, text);
-                    // In its outline the label sits at the point; beside it otherwise.
-                    text.x = text.hasBox ? g.x : g.x + 1.0;
-                    text.y = text.hasBox ? g.y : g.y + 1.5;
                     text.text = it->second;
+                    text.hasBox = 0;
                     text.height = 2.8f;
                     text.rotation = 0;
+                    if (boxed) setLabelBox(g, s.readU16(ref + kNetRefRotation), text);
+                    // In its outline the label is anchored at the point; beside it otherwise.
+                    text.x = text.hasBox ? g.x : g.x + 1.0;
+                    text.y = text.hasBox ? g.y : g.y + 1.5;
                     text.justify = 0;
                     text.itemClass = ClassPortLabel;
                     text.hasExtent = 0;
@@ -317,7 +358,7 @@ void readTexts(ReadContext& ctx, const std::unordered_map<std::int32_t, float>& 
         text.y = g.y;
         text.text = decodeCp1251(s.data + o + kTextStart, n);
         if (std::memchr(s.data + o + kTextStart, '\r', n) != nullptr) joinLineBreaks(text.text);
-        readTextFields(s, o, n, u, styles, text);
+        readTextFields(s, o, n, u, styles, g.flipFlag == 1, text);
         setTextBox(g, text);
         text.hasExtent = 0;
         ctx.forPagesOf(g.sheet, [&](Page& page, bool title) {

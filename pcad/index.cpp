@@ -1,6 +1,7 @@
-// The uniform grid over the page rectangle and the rectangle query.
+// The uniform grid over the page rectangle and every item, and the rectangle query.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -37,57 +38,64 @@ std::int32_t gridCount(double size) {
 
 void Page::buildIndex() {
     indexItems();
-    gridMinX = originX;
-    gridMinY = originY;
-    gridMaxX = originX + width;
-    gridMaxY = originY + height;
-    gridCols = gridCount(width);
-    gridRows = gridCount(height);
+    // Nothing the page holds is left out of the grid, also what lies off the page rectangle.
+    // fmin and fmax pass over a NaN edge of a rectangle that a file stated.
+    gridMinX = std::fmin(originX, itemBox.minX);
+    gridMinY = std::fmin(originY, itemBox.minY);
+    gridMaxX = std::fmax(originX + width, itemBox.maxX);
+    gridMaxY = std::fmax(originY + height, itemBox.maxY);
+    gridCols = gridCount(gridMaxX - gridMinX);
+    gridRows = gridCount(gridMaxY - gridMinY);
     fillCells();
 }
 
-// One item per line, circle and text, in that order, with its world box.
+Rect Page::itemBounds() const {
+    if (itemBox.minX <= itemBox.maxX) return itemBox;
+    return {originX, originY, originX + width, originY + height};
+}
+
+Rect Page::coveredArea() const {
+    if (gridCols == 0) return {originX, originY, originX + width, originY + height};
+    return {gridMinX, gridMinY, gridMaxX, gridMaxY};
+}
+
+std::int32_t Page::column(double x) const { return cellOf(x, gridMinX, gridMaxX - gridMinX, gridCols); }
+std::int32_t Page::row(double y) const { return cellOf(y, gridMinY, gridMaxY - gridMinY, gridRows); }
+
+// One item per line, circle and text, in that order, with its world box; and the bounds of
+// those boxes (a box that holds a NaN counts for none).
 void Page::indexItems() {
     items.clear();
     items.reserve(lines.size() + circles.size() + texts.size());
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    itemBox = {inf, inf, -inf, -inf};
+    auto add = [this](std::uint8_t kind, std::size_t index, double minX, double minY, double maxX,
+                      double maxY) {
+        items.push_back(Item{kind, static_cast<std::uint32_t>(index), minX, minY, maxX, maxY});
+        if (!(minX <= maxX && minY <= maxY)) return;
+        itemBox.minX = std::min(itemBox.minX, minX);
+        itemBox.minY = std::min(itemBox.minY, minY);
+        itemBox.maxX = std::max(itemBox.maxX, maxX);
+        itemBox.maxY = std::max(itemBox.maxY, maxY);
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
-        Item it;
-        it.kind = KindLine;
-        it.index = static_cast<std::uint32_t>(i);
-        it.minX = std::min(l.x1, l.x2);
-        it.minY = std::min(l.y1, l.y2);
-        it.maxX = std::max(l.x1, l.x2);
-        it.maxY = std::max(l.y1, l.y2);
-        items.push_back(it);
+        add(KindLine, i, std::min(l.x1, l.x2), std::min(l.y1, l.y2), std::max(l.x1, l.x2),
+            std::max(l.y1, l.y2));
     }
     for (std::size_t i = 0; i < circles.size(); ++i) {
         const Circle& c = circles[i];
         const double r = c.diameter * 0.5;
-        Item it;
-        it.kind = KindCircle;
-        it.index = static_cast<std::uint32_t>(i);
-        it.minX = c.x - r;
-        it.minY = c.y - r;
-        it.maxX = c.x + r;
-        it.maxY = c.y + r;
-        items.push_back(it);
+        add(KindCircle, i, c.x - r, c.y - r, c.x + r, c.y + r);
     }
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const Rect b = textBounds(texts[i]);
-        Item it;
-        it.kind = KindText;
-        it.index = static_cast<std::uint32_t>(i);
-        it.minX = b.minX;
-        it.minY = b.minY;
-        it.maxX = b.maxX;
-        it.maxY = b.maxY;
-        items.push_back(it);
+        add(KindText, i, b.minX, b.minY, b.maxX, b.maxY);
     }
 }
 
-// Every item that meets the page rectangle goes into the cells it covers, or once into the
-// wide list when it covers many. The lists are laid out in two passes: the first finds each
+// Every item whose box holds no NaN goes into the cells it covers, or once into the wide list
+// when it covers many. The lists are laid out in two passes: the first finds each
 // item's cells and counts each cell's entries, the second places them, so every buffer is
 // allocated once at its final size.
 void Page::fillCells() {
@@ -111,10 +119,8 @@ void Page::fillCells() {
         const Item& it = items[n];
         if (!(it.maxX >= gridMinX && it.minX <= gridMaxX && it.maxY >= gridMinY && it.minY <= gridMaxY))
             continue;
-        const std::int32_t c0 = cellOf(it.minX, originX, width, gridCols);
-        const std::int32_t c1 = cellOf(it.maxX, originX, width, gridCols);
-        const std::int32_t r0 = cellOf(it.minY, originY, height, gridRows);
-        const std::int32_t r1 = cellOf(it.maxY, originY, height, gridRows);
+        const std::int32_t c0 = column(it.minX), c1 = column(it.maxX);
+        const std::int32_t r0 = row(it.minY), r1 = row(it.maxY);
         if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerItem) {
             wideItems.push_back(static_cast<std::uint32_t>(n));
             continue;
@@ -152,10 +158,8 @@ void Page::query(double minX, double minY, double maxX, double maxY,
     if (maxX < gridMinX || gridMaxX < minX || maxY < gridMinY || gridMaxY < minY || gridCols == 0) {
         return;
     }
-    const std::int32_t c0 = cellOf(minX, originX, width, gridCols);
-    const std::int32_t c1 = cellOf(maxX, originX, width, gridCols);
-    const std::int32_t r0 = cellOf(minY, originY, height, gridRows);
-    const std::int32_t r1 = cellOf(maxY, originY, height, gridRows);
+    const std::int32_t c0 = column(minX), c1 = column(maxX);
+    const std::int32_t r0 = row(minY), r1 = row(maxY);
 
     // Each wide item joins the walk at the first cell of its range inside the query's,
     // merged by index with that cell's own list, as if it were stored in every cell.
@@ -199,10 +203,10 @@ std::vector<std::pair<std::size_t, std::uint32_t>> Page::wideItemsMet(std::int32
     for (std::uint32_t n : wideItems) {
         if (n >= items.size()) continue;
         const Item& it = items[n];
-        const std::int32_t wr0 = std::max(r0, cellOf(it.minY, originY, height, gridRows));
-        const std::int32_t wr1 = std::min(r1, cellOf(it.maxY, originY, height, gridRows));
-        const std::int32_t wc0 = std::max(c0, cellOf(it.minX, originX, width, gridCols));
-        const std::int32_t wc1 = std::min(c1, cellOf(it.maxX, originX, width, gridCols));
+        const std::int32_t wr0 = std::max(r0, row(it.minY));
+        const std::int32_t wr1 = std::min(r1, row(it.maxY));
+        const std::int32_t wc0 = std::max(c0, column(it.minX));
+        const std::int32_t wc1 = std::min(c1, column(it.maxX));
         if (wr0 > wr1 || wc0 > wc1) continue;
         wide.emplace_back(static_cast<std::size_t>(wr0) * gridCols + wc0, n);
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "pcad/text_layout.h"
@@ -37,7 +38,9 @@ Page::Page()
       gridMinX(0),
       gridMinY(0),
       gridMaxX(0),
-      gridMaxY(0) {}
+      gridMaxY(0),
+      itemBox{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+              -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()} {}
 
 Point View::toScreen(double x, double y) const {
     return {(x - centerX) * scale + width * 0.5, (centerY - y) * scale + height * 0.5};
@@ -59,13 +62,13 @@ Rect textBounds(const Text& t) {
     }
     double w, h;
     if (t.hasExtent) {
-        w = t.extentWidth * 0.8;
+        w = t.extentWidth;
         h = t.extentHeight;
     } else {
-        // Lines are stacked: as high as all of them, as wide as the longest.
+        // Lines are stacked: as high as all of them, as wide as the longest draws.
         const TextLines lines = measureLines(t.text);
         h = t.height * static_cast<double>(lines.count);
-        w = std::max(static_cast<double>(lines.longestBytes) * t.height * 0.33, 0.4);
+        w = std::max(textWidth(lines, t.height), 0.4);
     }
     const double fx = justifyX(t.justify), fy = justifyY(t.justify);
     const double theta = t.rotation * std::numbers::pi / 180;

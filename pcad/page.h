@@ -70,12 +70,14 @@ public:
     double x, y;           // anchor point
     std::string text;      // UTF-8; line feeds part lines drawn stacked in the box
     float height;          // glyph height in world units
-    float rotation;        // degrees about the anchor
+    float rotation;        // degrees about the anchor, counter-clockwise (y up), glyphs as the box
     std::uint8_t justify;  // pcad::Justify code
     std::uint8_t itemClass;
     std::uint8_t hasBox;                // non-zero: box fields are valid
     std::uint8_t hasExtent;             // non-zero: extent fields are valid
     double boxX0, boxY0, boxX1, boxY1;  // corners in any order
+    // The unrotated box, as wide as the text's longest line and as high as all its lines: as
+    // the file states it, or as the reader measured it where the file states none.
     double extentWidth, extentHeight;
 };
 
@@ -129,6 +131,12 @@ public:
     std::vector<Item> items;
 
     void buildIndex();
+    // The bounds of the items as the last buildIndex found them, or the page rectangle when
+    // there are none: what fitting the page to a view frames.
+    Rect itemBounds() const;
+    // What the index covers: the page rectangle and every item (the page rectangle before the
+    // index is built).
+    Rect coveredArea() const;
     // Calls visit once for every item whose box meets the rectangle (edges inclusive).
     void query(double minX, double minY, double maxX, double maxY,
                const std::function<void(const Item&)>& visit) const;
@@ -139,7 +147,8 @@ private:
     // Lets the tests look at the grid; defined only by them.
     friend struct PageGridAccess;
 
-    // The uniform grid over the page rectangle, derived by buildIndex with the items. Only the
+    // The uniform grid over the page rectangle and the items' bounds, derived by buildIndex
+    // with the items. Only the
     // cells that hold items are kept, so that the grid's memory follows what the page holds
     // (an empty page keeps none): their numbers (row-major, row 0 at the bottom) ascending,
     // where each one's list starts in cellItems (one start more ends the last list), and all
@@ -153,14 +162,20 @@ private:
     std::vector<std::uint32_t> wideItems;
     std::int32_t gridCols, gridRows;
     double gridMinX, gridMinY, gridMaxX, gridMaxY;
+    Rect itemBox;  // of the items' boxes; inverted (+inf to -inf) when there are none
 
     void indexItems();
+    // The clamped column and row of a world coordinate.
+    std::int32_t column(double x) const;
+    std::int32_t row(double y) const;
     void fillCells();
     std::vector<std::pair<std::size_t, std::uint32_t>> wideItemsMet(std::int32_t c0, std::int32_t c1,
                                                                     std::int32_t r0, std::int32_t r1) const;
 };
 
-// World rectangle a text occupies (also its clip box when drawn).
+// World rectangle a text occupies: its box when it has one, else its extent (or, without one,
+// its measured width at its height) placed by its justification and turned about the anchor.
+// Painters fit the text into it.
 Rect textBounds(const Text& t);
 
 }  // namespace pcad

@@ -9,13 +9,36 @@
 #include "common/file.h"
 #include "common/fitted_text.h"
 #include "common/svg.h"
-#include "common/utf8.h"
+#include "common/text_metrics.h"
 #include "pcad/paint.h"
 #include "pcad/text_layout.h"
 #include "pcad/utf8path.h"
 
 namespace pcad {
 namespace {
+
+// Appends the text escaped for XML character data: the five markup characters as entities, a
+// line feed kept, every other control byte left out and U+FFFF replaced.
+void appendXmlEscaped(std::string& out, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (const char* entity = common::xmlEntity(text[i])) {
+            out += entity;
+        } else if (b == '\n') {
+            out.push_back('\n');
+        } else if (b < 0x20) {
+            // other control bytes are not allowed in XML
+        } else if (b == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                   static_cast<unsigned char>(text[i + 2]) == 0xBF) {
+            // U+FFFF (what the decoder makes of the byte 0x98) is not allowed in XML either;
+            // U+FFFD keeps the document well-formed.
+            out += "\xEF\xBF\xBD";
+            i += 2;
+        } else {
+            out.push_back(static_cast<char>(b));
+        }
+    }
+}
 
 // Every number is written in fixed point with three decimals (858.000, 0.385, -4.500).
 class SvgCanvas : public Canvas {
@@ -54,28 +77,31 @@ public:
         // Written as negations so that a NaN rectangle is left out too.
         if (!(x0 < x1) || !(y0 < y1) || t.text.empty()) return;
         const TextLines lines = measureLines(t.text);
-        if (lines.longestCodePoints == 0) return;
+        if (!(lines.longestAdvance > 0)) return;
 
+        // The glyphs turn as the text's bounds do, counter-clockwise on the page, which in
+        // the y-down box is a negative rotation.
         const int a = quarterAngle(t.rotation);
         std::string transform;
         if (a == 90) {
-            transform = "translate(100,0) rotate(90)";
+            transform = "translate(0,100) rotate(-90)";
         } else if (a == 180) {
             transform = "translate(100,100) rotate(180)";
         } else if (a == 270) {
-            transform = "translate(0,100) rotate(-90)";
+            transform = "translate(100,0) rotate(90)";
         } else if (a != 0) {
-            transform = "translate(50,50) rotate(" + std::to_string(a) + ") translate(-50,-50)";
+            transform = "translate(50,50) rotate(-" + std::to_string(a) + ") translate(-50,-50)";
         }
 
+        // The measured text ends where its box does; a glyph's overhang past the box is drawn.
         out_ += "<svg x=\"";
         num(x0, "\" y=\"").num(y0, "\" width=\"").num(x1 - x0, "\" height=\"");
-        num(y1 - y0, "\" viewBox=\"0 0 100 100\" preserveAspectRatio=\"none\" overflow=\"hidden\">");
+        num(y1 - y0, "\" viewBox=\"0 0 100 100\" preserveAspectRatio=\"none\" overflow=\"visible\">");
         if (!transform.empty()) out_ += "<g transform=\"" + transform + "\">";
         if (lines.count > 1) {
             stackedLines(t, lines, colour);
         } else {
-            textElement(t.text, lines.longestCodePoints, colour);
+            textElement(t.text, lines.longestAdvance, colour);
         }
         if (!transform.empty()) out_ += "</g>";
         out_ += "</svg>\n";
@@ -92,16 +118,18 @@ private:
         return ((m % 360) + 360) % 360;
     }
 
-    // One line set in the whole fitted-text box.
-    void textElement(const std::string& line, std::size_t codePointCount, std::uint32_t colour) {
+    // One line set in the whole fitted-text box, stretched so that its advance (in em) spans
+    // the box's width.
+    void textElement(std::string_view line, double advance, std::uint32_t colour) {
+        using namespace common::fitted;
         out_ += "<text transform=\"scale(";
-        num(common::fitted::widthScale(codePointCount), ",1)\" x=\"0\" y=\"");
-        out_ += std::to_string(static_cast<int>(common::fitted::kBaseline));
+        num(widthScale(advance * kFontSize), ",1)\" x=\"0\" y=\"");
+        out_ += std::to_string(static_cast<int>(kBaseline));
         out_ += "\" font-family=\"Arial, sans-serif\" font-size=\"";
-        num(common::fitted::kFontSize, "\" fill=\"");
+        num(kFontSize, "\" fill=\"");
         out_ += svgColour(colour);
         out_ += "\">";
-        out_ += xmlEscape(line);
+        appendXmlEscaped(out_, line);
         out_ += "</text>";
     }
 
@@ -109,14 +137,14 @@ private:
     void stackedLines(const Text& t, const TextLines& lines, std::uint32_t colour) {
         const double fx = justifyX(t.justify);
         forEachLine(t.text, [&](std::string_view line, std::size_t index) {
-            const std::size_t n = common::codePoints(line);
-            if (n == 0) return;
-            const common::Box row = lineBox(lines, index, n, fx);
+            const double advance = common::advanceEm(line);
+            if (!(advance > 0)) return;
+            const common::Box row = lineBox(lines, index, advance, fx);
             out_ += "<g transform=\"translate(";
             num(row.x0, ",").num(row.y0, ") scale(");
             num((row.x1 - row.x0) / common::fitted::kBox, ",")
                 .num((row.y1 - row.y0) / common::fitted::kBox, ")\">");
-            textElement(std::string(line), n, colour);
+            textElement(line, advance, colour);
             out_ += "</g>";
         });
     }
@@ -129,24 +157,7 @@ private:
 std::string xmlEscape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (const char* entity = common::xmlEntity(text[i])) {
-            out += entity;
-        } else if (b == '\n') {
-            out.push_back('\n');
-        } else if (b < 0x20) {
-            // other control bytes are not allowed in XML
-        } else if (b == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-                   static_cast<unsigned char>(text[i + 2]) == 0xBF) {
-            // U+FFFF (what the decoder makes of the byte 0x98) is not allowed in XML either;
-            // U+FFFD keeps the document well-formed.
-            out += "\xEF\xBF\xBD";
-            i += 2;
-        } else {
-            out.push_back(static_cast<char>(b));
-        }
-    }
+    appendXmlEscaped(out, text);
     return out;
 }
 
@@ -155,14 +166,16 @@ std::string renderSvg(const Page& page, double scale, bool dark) {
     if (s < 0.2) s = 0.2;
     if (s > 40) s = 40;
     if (std::isnan(s)) s = 0.2;
-    const double w = (page.width + 8) * s;
-    const double h = (page.height + 8) * s;
+    // The page rectangle and whatever the page holds beyond it.
+    const Rect area = page.coveredArea();
+    const double w = (area.maxX - area.minX + 8) * s;
+    const double h = (area.maxY - area.minY + 8) * s;
     View view;
     view.width = w;
     view.height = h;
     view.scale = s;
-    view.centerX = page.width * 0.5 + page.originX;
-    view.centerY = page.height * 0.5 + page.originY;
+    view.centerX = (area.maxX - area.minX) * 0.5 + area.minX;
+    view.centerY = (area.maxY - area.minY) * 0.5 + area.minY;
 
     SvgCanvas canvas;
     std::string& out = canvas.out();

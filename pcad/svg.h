@@ -9,8 +9,8 @@
 
 namespace pcad {
 
-// The whole page with a margin of 4 world units, at scale (clamped to 0.2 .. 40) target
-// units per world unit, on a light or dark background.
+// The whole page (its rectangle and every item beyond it) with a margin of 4 world units,
+// at scale (clamped to 0.2 .. 40) target units per world unit, on a light or dark background.
 std::string renderSvg(const Page& page, double scale, bool dark);
 
 // Writes renderSvg's text to a file, replacing it. Throws std::runtime_error

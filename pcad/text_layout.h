@@ -1,5 +1,6 @@
-// Where a text's anchor lies in its box, and how the lines of a text that holds line feeds
-// are stacked in that box: shared by the text bounds and by every painter of P-CAD texts.
+// Where a text's anchor lies in its box, how wide a text is, and how the lines of a text that
+// holds line feeds are stacked in that box: shared by the readers, the text bounds and every
+// painter of P-CAD texts.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +37,12 @@ inline double justifyY(std::uint8_t j) {
     }
 }
 
+// A flipped text is its box mirrored left to right about its anchor: it turns the other way,
+// (360 - r) mod 360 in 0 .. 360, and its horizontal justification is mirrored (left and right
+// swapped, centred codes kept).
+double flippedRotation(double rotation);
+std::uint8_t mirrorJustifyX(std::uint8_t code);
+
 // Calls visit(line, index) for every line of the text, in order; a text without a line feed
 // is one line.
 template <class Visit>
@@ -48,19 +55,25 @@ void forEachLine(std::string_view text, Visit&& visit) {
     }
 }
 
-// How many lines a text has, and the length of its longest line in bytes and in code points.
+// How many lines a text has, and the advance of its longest line in em of the face that
+// draws it.
 struct TextLines {
     std::size_t count = 0;
-    std::size_t longestBytes = 0;
-    std::size_t longestCodePoints = 0;
+    double longestAdvance = 0;
 };
 
 TextLines measureLines(std::string_view text);
 
-// The part of the fitted-text box (100 units square, y down) that line `index`, of
-// `lineCodePoints` code points, takes: a row of equal height, as wide as its share of the
-// longest line, so that every line has the same character width, placed by the horizontal
-// justification fraction `fx`.
-common::Box lineBox(const TextLines& lines, std::size_t index, std::size_t lineCodePoints, double fx);
+// The world width of a text whose lines are each `lineHeight` high, as its longest line draws
+// at the glyph size such a line has: the one measure of a text's width that the readers and
+// the text bounds share.
+double textWidth(const TextLines& lines, double lineHeight);
+double textWidth(std::string_view text, double lineHeight);
+
+// The part of the fitted-text box (100 units square, y down) that line `index`, whose advance
+// is `lineAdvance`, takes: a row of equal height, as wide as its share of the longest line,
+// so that every line is drawn at the same glyph width, placed by the horizontal justification
+// fraction `fx`. The line then spans its row exactly.
+common::Box lineBox(const TextLines& lines, std::size_t index, double lineAdvance, double fx);
 
 }  // namespace pcad

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/fitted_text.h"
-#include "common/utf8.h"
+#include "common/text_metrics.h"
 #include "pcad/load.h"
 #include "pcad/svg.h"
 #include "pcad/text_layout.h"
@@ -65,15 +65,15 @@ void fitText(DrawTarget& target, const Box& box, const std::string& text, double
 }
 
 // A text of several lines: each line fitted into its own part of the text's screen box.
-void fitLines(DrawTarget& target, const Box& box, const pcad::Text& t, Colour colour) {
+void fitLines(DrawTarget& target, const Box& box, const pcad::Text& t, double angle, Colour colour) {
     const pcad::TextLines lines = pcad::measureLines(t.text);
     const double fx = pcad::justifyX(t.justify);
-    const int quarter = nearestQuarter(t.rotation);
+    const int quarter = nearestQuarter(angle);
     pcad::forEachLine(t.text, [&](std::string_view line, std::size_t index) {
-        const std::size_t n = common::codePoints(line);
-        if (n > 0)
-            fitText(target, screenPart(box, pcad::lineBox(lines, index, n, fx), quarter), std::string(line),
-                    t.rotation, colour);
+        const double advance = common::advanceEm(line);
+        if (advance > 0)
+            fitText(target, screenPart(box, pcad::lineBox(lines, index, advance, fx), quarter),
+                    std::string(line), angle, colour);
     });
 }
 
@@ -90,9 +90,10 @@ public:
     }
     std::int32_t ySign() const override { return -1; }
 
+    // The drawing, not the workspace around it, which is often mostly empty.
     Extent extent() const override {
-        const pcad::Page& page = pages_[current_];
-        return {page.originX, page.originY, page.originX + page.width, page.originY + page.height};
+        const pcad::Rect r = pages_[current_].itemBounds();
+        return {r.minX, r.minY, r.maxX, r.maxY};
     }
 
     void paint(DrawTarget& target, const ViewTransform& view, std::uint32_t visibleMask,
@@ -157,10 +158,12 @@ void PcadDocument::paintItem(const pcad::Page& page, const pcad::Item& item, con
         const pcad::Point lt = view.toScreen(item.minX, item.maxY);
         const pcad::Point rb = view.toScreen(item.maxX, item.minY);
         const Box box{lt.x, lt.y, rb.x, rb.y};
+        // A page text turns counter-clockwise; the target's angle turns clockwise on the screen.
+        const double angle = -static_cast<double>(t.rotation);
         if (t.text.find('\n') == std::string::npos)
-            fitText(target, box, t.text, t.rotation, pcadItemColour(t.itemClass, dark));
+            fitText(target, box, t.text, angle, pcadItemColour(t.itemClass, dark));
         else
-            fitLines(target, box, t, pcadItemColour(t.itemClass, dark));
+            fitLines(target, box, t, angle, pcadItemColour(t.itemClass, dark));
     }
 }
 

@@ -1,9 +1,8 @@
 // The GDI drawing target of the canvas: clamped coordinates, selections made once, and fitted text
-// under a world transform.
+// measured with its own font and stretched into its box under a world transform.
 #include "schematic/win/gdi_target.h"
 
 #include "common/fitted_text.h"
-#include "common/utf8.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -163,13 +162,11 @@ void GdiTarget::text(const Point& anchor, const std::string& text, const TextSty
 
 namespace {
 
-// The world transform that maps the virtual box, holding `codePoints` characters and turned
-// `angle` degrees clockwise, onto the target box `bw` by `h` whose bottom-left corner is (x, y).
-// Nothing when GDI's transform, which holds floats, cannot take it.
-std::optional<XFORM> fittedTransform(double angle, std::size_t codePoints, double bw, double h, double x,
-                                     double y) {
+// The world transform that maps the virtual box, its text stretched along its line by `sx` and
+// turned `angle` degrees clockwise, onto the target box `bw` by `h` whose bottom-left corner is
+// (x, y). Nothing when GDI's transform, which holds floats, cannot take it.
+std::optional<XFORM> fittedTransform(double angle, double sx, double bw, double h, double x, double y) {
     using namespace common::fitted;
-    const double sx = widthScale(codePoints);
     angle = std::isfinite(angle) ? std::fmod(angle, 360.0) : 0.0;
     long r = std::lround(angle) % 360;
     if (r < 0) r += 360;
@@ -217,20 +214,25 @@ bool GdiTarget::fittedText(const Point& anchor, const std::string& text, const T
     keepCacheBounded();
     const std::wstring& wide = cache_->wideText(text);
     if (wide.empty()) return true;
-    const std::size_t codePoints = common::codePoints(text);
-    if (codePoints == 0) return true;
     HFONT font = cache_->font(static_cast<int>(common::fitted::kFontSize), 0);
     if (!font) return false;
+    const int length = static_cast<int>(std::min<std::size_t>(wide.size(), INT_MAX));
+
+    // The line is measured with the font that draws it, so that it is stretched to span the box
+    // exactly: nothing of it is cut, and no clip is needed.
+    selectFont(font);
+    SIZE extent{};
+    if (!GetTextExtentPoint32W(dc_, wide.data(), length, &extent)) return false;
+    if (extent.cx <= 0) return true;
 
     // The text is laid out in the virtual box that the SVG writer uses; that box is mapped onto
     // the target box. A box too large for the transform is drawn the plain way.
-    const std::optional<XFORM> transform = fittedTransform(style.angle, codePoints, bw, h, x, y);
+    const std::optional<XFORM> transform =
+        fittedTransform(style.angle, common::fitted::widthScale(static_cast<double>(extent.cx)), bw, h, x, y);
     if (!transform) return false;
 
     const int saved = SaveDC(dc_);
     if (saved == 0) return false;
-    IntersectClipRect(dc_, clampCoord(std::floor(x)), clampCoord(std::floor(y - h)),
-                      clampCoord(std::ceil(x + bw)), clampCoord(std::ceil(y)));
     bool transformed = GetGraphicsMode(dc_) == GM_ADVANCED || SetGraphicsMode(dc_, GM_ADVANCED) != 0;
     transformed = transformed && SetWorldTransform(dc_, &*transform) != 0;
     if (transformed) {
@@ -238,7 +240,6 @@ bool GdiTarget::fittedText(const Point& anchor, const std::string& text, const T
         SetBkMode(dc_, TRANSPARENT);
         SetTextColor(dc_, colour & 0xFFFFFF);
         SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
-        const int length = static_cast<int>(std::min<std::size_t>(wide.size(), INT_MAX));
         TextOutW(dc_, 0, static_cast<int>(common::fitted::kBaseline), wide.data(), length);
     }
     RestoreDC(dc_, saved);

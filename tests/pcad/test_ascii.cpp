@@ -82,21 +82,27 @@ TEST(AsciiReader, TextStyleHeights) {
         "(textStyleDef \"Tiny\" (font (fontHeight 0.5)))"
         "(textStyleDef \"Mixed\" (font (fontType Stroke) (fontHeight 3))"
         "  (font (fontType TrueType) (fontHeight 2)) (font (fontType Stroke) (fontHeight 9)))"
+        "(textStyleDef \"Shown\" (font (fontType Stroke) (fontHeight 3)) (font (fontType TrueType)"
+        "  (fontHeight 2)) (font (fontType TrueType) (fontHeight 4)) (textStyleDisplayTType True))"
+        "(textStyleDef \"OnlyTrue\" (font (fontType TrueType) (fontHeight 5)))"
         "(textStyleDef \"Stroke\" (font (fontHeight 3)) (font (fontHeight 9)))"
         "(textStyleDef \"NoFont\")"
         "(textStyleDef \"Twice\" (font (fontHeight 5)))"
         "(textStyleDef \"Twice\" (font (fontHeight 6)))";
     std::string body;
-    for (const char* style : {"NoHeight", "Tiny", "Mixed", "Stroke", "NoFont", "Twice"})
+    for (const char* style : {"NoHeight", "Tiny", "Mixed", "Stroke", "NoFont", "Twice", "Shown", "OnlyTrue"})
         body += std::string("(text (pt 1 1) \"t\" (textStyleRef \"") + style + "\"))";
     const Page p = read(file(lib, "", "(sheet \"S\" " + body + ")"))[0];
-    ASSERT_EQ(p.texts.size(), 6u);
+    ASSERT_EQ(p.texts.size(), 8u);
     EXPECT_EQ(p.texts[0].height, 2.8f);
     EXPECT_EQ(p.texts[1].height, 0.7f);
-    EXPECT_EQ(p.texts[2].height, 2.0f);
+    // The stroke font unless the style displays its TrueType font (the last one).
+    EXPECT_EQ(p.texts[2].height, 3.0f);
     EXPECT_EQ(p.texts[3].height, 3.0f);
     EXPECT_EQ(p.texts[4].height, 2.7f);
     EXPECT_EQ(p.texts[5].height, 6.0f);
+    EXPECT_EQ(p.texts[6].height, 4.0f);
+    EXPECT_EQ(p.texts[7].height, 5.0f);
 }
 
 TEST(AsciiReader, TitleSheetOnEveryPage) {
@@ -138,10 +144,11 @@ TEST(AsciiReader, SheetItems) {
               "(port (pt 7 8) (portName) (netNameRef \"Fallback\"))"
               "(port (pt 7 8))"))[0];
 
-    ASSERT_EQ(p.lines.size(), 2u + 1u + 56u + 3u);  // wires, line, arc, closed poly
+    ASSERT_EQ(p.lines.size(), 2u + 1u + 56u + 1u + 3u);  // wires, line, arc, bus, closed poly
     EXPECT_EQ(p.lines[1].itemClass, pcad::ClassWire);
     EXPECT_EQ(p.lines[2].itemClass, pcad::ClassSheetGraphics);
     EXPECT_EQ(p.lines[3].itemClass, pcad::ClassSheetGraphics);
+    EXPECT_EQ(p.lines[59].itemClass, pcad::ClassBus);
 
     ASSERT_EQ(p.circles.size(), 1u);
     EXPECT_EQ(p.circles[0].diameter, 0.9f);
@@ -225,12 +232,19 @@ TEST(AsciiReader, SymbolInstances) {
     const pcad::Text& pinDes = p.texts[0];
     EXPECT_EQ(pinDes.itemClass, pcad::ClassPinText);
     EXPECT_EQ(pinDes.height, 1.5f);
-    EXPECT_NEAR(pinDes.rotation, 100.0f, 1e-4);
+    // Flipped by its instance: its own 10 degrees turn the other way, then the instance's 90
+    // are added.
+    EXPECT_NEAR(pinDes.rotation, 80.0f, 1e-4);
     EXPECT_NEAR(pinDes.x, 98, 1e-9);  // (1, 2) mirrored and turned: (-2, -1)
     EXPECT_NEAR(pinDes.y, 49, 1e-9);
     const pcad::Text& refDes = p.texts[3];
     EXPECT_EQ(refDes.itemClass, pcad::ClassAttributeText);
-    EXPECT_NEAR(refDes.rotation, 90.0f, 1e-4);
+    // The instance's own attribute is written as it stands on the sheet: its point from the
+    // instance's origin, its own rotation and flip.
+    EXPECT_NEAR(refDes.rotation, 0.0f, 1e-4);
+    EXPECT_NEAR(refDes.x, 100, 1e-9);
+    EXPECT_NEAR(refDes.y, 55, 1e-9);
+    EXPECT_EQ(refDes.justify, pcad::JustifyLowerLeft);
     EXPECT_EQ(p.texts[2].justify, 4);  // right-justified, mirrored by the flipped instance
     EXPECT_EQ(p.texts[9].rotation, 0.0f);
 }
@@ -267,10 +281,10 @@ TEST(AsciiReader, FeatureTestSample) {
     EXPECT_EQ(pages[1].name, "IO");
     EXPECT_EQ(pages[0].width, 17000);
     EXPECT_EQ(pages[0].height, 11000);
-    // Main: 5 wires, a free line, two quarter arcs of 28 segments, a closed triangle and three
+    // Main: 5 wires, two buses, a free line, two quarter arcs of 28 segments, a closed triangle and three
     // symbols: two gates of 151 lines (2 pins, 5 lines, a 113-segment circle, a quarter arc of
     // 28, a triangle) and a ground of 2.
-    EXPECT_EQ(pages[0].lines.size(), 369u);
+    EXPECT_EQ(pages[0].lines.size(), 371u);
     EXPECT_EQ(pages[0].circles.size(), 2u);
     // Two ports, two notes; each gate its two pin numbers, two pin names and its caption; the
     // ground's pin number.
@@ -288,10 +302,10 @@ TEST(AsciiReader, FeatureTestSample) {
         }
     }
     // The sheet's quarter arc is written centre first: it runs from its second point to its third.
-    EXPECT_EQ(pages[0].lines[338].x1, 3700);
-    EXPECT_EQ(pages[0].lines[338].y1, 1000);
-    EXPECT_NEAR(pages[0].lines[365].x2, 3500, 1e-6);
-    EXPECT_NEAR(pages[0].lines[365].y2, 1200, 1e-6);
+    EXPECT_EQ(pages[0].lines[340].x1, 3700);
+    EXPECT_EQ(pages[0].lines[340].y1, 1000);
+    EXPECT_NEAR(pages[0].lines[367].x2, 3500, 1e-6);
+    EXPECT_NEAR(pages[0].lines[367].y2, 1200, 1e-6);
     // Millimetre numbers in this mil file are converted.
     EXPECT_NEAR(pages[1].circles[0].x, 1000, 1e-9);
     EXPECT_NEAR(pages[1].lines[0].x2, 2000, 1e-9);

@@ -32,7 +32,7 @@ pcad::Page arc(std::string_view text, const Placement& placement = {}) {
 
 pcad::Page text(std::string_view src, const Placement& placement = {}, double offset = 0) {
     pcad::Page page;
-    pcad::StyleTable styles{{"Big", 4.0f}};
+    pcad::StyleTable styles{{"Big", {4.0f, 5.0f}}};
     pcad::addText(page, list(src), 6, styles, placement, offset, std::nullopt);
     return page;
 }
@@ -141,7 +141,8 @@ TEST(AsciiText, FieldsFromTheList) {
     EXPECT_NEAR(t.x, 8, 1e-9);  // mirrored (-1, 2), turned a quarter: (-2, -1)
     EXPECT_NEAR(t.y, 19, 1e-9);
     EXPECT_EQ(t.height, 4.0f);
-    EXPECT_NEAR(t.rotation, 10.0f, 1e-4);
+    // Flipped by the placement: its own 350 degrees turn the other way, then 20 are added.
+    EXPECT_NEAR(t.rotation, 30.0f, 1e-4);
     EXPECT_EQ(t.justify, 5);
     EXPECT_EQ(t.hasExtent, 1);
     EXPECT_EQ(t.extentHeight, 3);
@@ -152,7 +153,9 @@ TEST(AsciiText, FieldsFromTheList) {
     EXPECT_EQ(d.rotation, 270.0f);
     EXPECT_EQ(d.justify, 0);
     EXPECT_EQ(d.height, 2.7f);
-    EXPECT_EQ(d.hasExtent, 0);
+    // An extent of one side says nothing: the text is measured, one stroke cell high.
+    EXPECT_EQ(d.hasExtent, 1);
+    EXPECT_NEAR(d.extentHeight, 2.7 * 1.32, 1e-5);
 
     // Far below -3600 stays negative; a non-number stays a non-number.
     EXPECT_EQ(text("(text (pt 0 0) \"r\" (rotation -3700))").texts.at(0).rotation, -100.0f);
@@ -181,7 +184,8 @@ TEST(AsciiNonFinite, ItemsLeftOutAndWidthsThin) {
     EXPECT_EQ(arc("(triplePointArc (pt 0 0) (pt 1 1) (pt 1 1) (width Infinity))").circles.at(0).diameter,
               0.5f);
     const pcad::Text t = text("(text (pt 1 1) \"t\" (extent 1e400 2))").texts.at(0);
-    EXPECT_EQ(t.hasExtent, 0);
+    EXPECT_NEAR(t.extentHeight, 2.7 * 1.32, 1e-5);
+    EXPECT_TRUE(std::isfinite(t.extentWidth));
 }
 
 }  // namespace

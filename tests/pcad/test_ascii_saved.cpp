@@ -2,7 +2,10 @@
 // centre-first arcs, flipped symbols, several-part components and notes of several lines.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "pcad/ascii.h"
@@ -34,6 +37,20 @@ std::vector<std::string> strings(const Page& p) {
 }
 
 constexpr double kMil = 0.0254;
+
+struct Turn {
+    float rotation;
+    std::uint8_t justify;
+};
+
+// The page holds exactly these texts' rotations and justifications, in order.
+void expectTurns(const Page& p, const std::vector<Turn>& expected) {
+    ASSERT_EQ(p.texts.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(p.texts[i].rotation, expected[i].rotation) << i;
+        EXPECT_EQ(p.texts[i].justify, expected[i].justify) << i;
+    }
+}
 
 TEST(AsciiSaved, UnitsInsideValuesAndSizesOfMilFiles) {
     const Page mil =
@@ -126,7 +143,91 @@ TEST(AsciiSaved, FlippedAndUpsideDownTexts) {
     const pcad::Rect up = pcad::textBounds(p.texts[9]);
     EXPECT_DOUBLE_EQ(up.maxX, 10);
     EXPECT_DOUBLE_EQ(up.maxY, 20);
-    EXPECT_NEAR(up.minY, 20 - 2.7, 1e-6);
+    EXPECT_NEAR(up.minY, 20 - 2.7 * 1.32, 1e-5);  // a stroke cell of the default height
+}
+
+TEST(AsciiSaved, FlippedTextsAtQuarterTurns) {
+    // A flipped text is its box mirrored in the symbol: its own rotation turns the other way,
+    // left and right swap, then the instance's rotation is added. The pin number below a
+    // downward pin then stays beside the pin, below the symbol's edge.
+    const std::string lib =
+        "(symbolDef \"Q\" (text (pt 0 -65) \"bottom\" (rotation 270) (isFlipped True))"
+        " (text (pt 0 0) \"name\" (rotation 90) (isFlipped True) (justify Right))"
+        " (text (pt 0 0) \"plain\" (rotation 90)))";
+    const Page p = sheetOf("", lib,
+                           "(symbol (symbolRef \"Q\")) (symbol (symbolRef \"Q\") (isFlipped True))"
+                           "(symbol (symbolRef \"Q\") (rotation 90))");
+    expectTurns(p, {{90, pcad::JustifyLowerRight},
+                    {270, pcad::JustifyLeft},
+                    {90, pcad::JustifyLowerLeft},
+                    {270, pcad::JustifyLowerLeft},
+                    {90, pcad::JustifyRight},
+                    {270, pcad::JustifyLowerRight},
+                    {0, pcad::JustifyUpperLeft},
+                    {0, pcad::JustifyLeft},
+                    {0, pcad::JustifyUpperRight}});
+    const pcad::Rect bottom = pcad::textBounds(p.texts[0]);
+    EXPECT_DOUBLE_EQ(bottom.maxY, -65);
+    EXPECT_DOUBLE_EQ(bottom.maxX, 0);
+    // Turned a quarter with its symbol it lies right of the symbol's edge, below the pin.
+    const pcad::Rect turned = pcad::textBounds(p.texts[6]);
+    EXPECT_NEAR(turned.minX, 65, 1e-9);
+    EXPECT_NEAR(turned.maxY, 0, 1e-9);
+}
+
+TEST(AsciiSaved, ExtentsAndMeasuredTexts) {
+    // A stated extent is the box, whole; one with a side of 0 or less says nothing. Without one
+    // a text is a cell of its style high (1.32 a stroke font, 1.19 a displayed TrueType font)
+    // and as long as it draws at that height ("YM2203" 7628 of 2048 em).
+    const std::string lib =
+        "(textStyleDef \"S\" (font (fontType Stroke) (fontHeight 2.54)) (font (fontType TrueType)"
+        "  (fontHeight 4)))"
+        "(textStyleDef \"T\" (font (fontType Stroke) (fontHeight 2.54)) (font (fontType TrueType)"
+        "  (fontHeight 3.175)) (textStyleDisplayTType True))";
+    const Page p =
+        sheetOf("mm", lib,
+                "(text (pt 0 0) \"YM2203\" (extent 10 3)) (text (pt 0 0) \"YM2203\" (extent 0.0 0.0))"
+                "(text (pt 0 0) \"YM2203\" (textStyleRef \"S\") (extent -1 3))"
+                "(text (pt 0 0) \"YM2203\" (textStyleRef \"T\"))");
+    ASSERT_EQ(p.texts.size(), 4u);
+    const double em = 7628.0 / 2048 * 0.9;
+    const double cells[] = {3, 2.7 * 1.32, 2.54 * 1.32, 3.175 * 1.19};
+    const double widths[] = {10, em * cells[1], em * cells[2], em * cells[3]};
+    for (int i = 0; i < 4; ++i) {
+        const pcad::Rect r = pcad::textBounds(p.texts[i]);
+        EXPECT_NEAR(r.maxX - r.minX, widths[i], 1e-5) << i;
+        EXPECT_NEAR(r.maxY - r.minY, cells[i], 1e-5) << i;
+    }
+}
+
+TEST(AsciiSaved, PortLabelsAlongTheirPorts) {
+    // Vertical when turned a quarter or of a "_Vert" type (not both): turned to 90, above the
+    // point when pointing up, below when pointing down. The file's port style sizes labels
+    // that name none; a port's own style wins.
+    const std::string lib =
+        "(textStyleDef \"(PortStyle)\" (font (fontHeight 1.5))) (textStyleDef \"Big\" (font (fontHeight 3)))";
+    const Page p =
+        sheetOf("mm", lib,
+                "(port (pt 10 10) (netNameRef \"A\")) (port (pt 10 10) (netNameRef \"A\") (rotation 90))"
+                "(port (pt 10 10) (netNameRef \"A\") (rotation 270) (isFlipped True))"
+                "(port (pt 10 10) (portType NoAngle_Sgl_Vert) (netNameRef \"A\"))"
+                "(port (pt 10 10) (portType NoAngle_Sgl_Vert) (netNameRef \"A\") (rotation 180))"
+                "(port (pt 10 10) (portType NoAngle_Sgl_Vert) (netNameRef \"A\") (rotation 90))"
+                "(port (pt 10 10) (netNameRef \"A\") (rotation 180) (textStyleRef \"Big\"))");
+    expectTurns(p, {{0, pcad::JustifyLowerLeft},
+                    {90, pcad::JustifyLowerLeft},
+                    {90, pcad::JustifyLowerRight},
+                    {90, pcad::JustifyLowerLeft},
+                    {90, pcad::JustifyLowerRight},
+                    {0, pcad::JustifyLowerRight},
+                    {0, pcad::JustifyLowerRight}});
+    for (std::size_t i = 0; i < p.texts.size(); ++i)
+        EXPECT_NEAR(p.texts[i].extentHeight, i < 6 ? 1.98 : 3.96, 1e-5) << i;  // stroke cells
+    // "A" (1366 of 2048 em) reads upwards from the point of the second port.
+    const pcad::Rect up = pcad::textBounds(p.texts[1]);
+    EXPECT_DOUBLE_EQ(up.minY, 10);
+    EXPECT_NEAR(up.maxY, 10 + 1366.0 / 2048 * 1.98 * 0.9, 1e-5);
+    EXPECT_NEAR(up.minX, 10 - 1.98, 1e-5);
 }
 
 TEST(AsciiSaved, ArcsPolygonsAndPorts) {
@@ -194,19 +295,75 @@ TEST(AsciiSaved, NotesOfSeveralLines) {
     EXPECT_EQ(p.texts[0].text, "one\ntwo\nthree");
     EXPECT_EQ(p.texts[1].text, "C:\\temp");
     const pcad::Rect box = pcad::textBounds(p.texts[0]);
-    EXPECT_NEAR(box.maxY - box.minY, 3 * 2.7, 1e-5);
-    EXPECT_NEAR(box.maxX - box.minX, 5 * 2.7 * 0.33, 1e-5);  // the longest line
+    // Three stroke cells of the default height; as wide as "three" (4668 of 2048 em) draws.
+    const double cell = 2.7 * 1.32;
+    EXPECT_NEAR(box.maxY - box.minY, 3 * cell, 1e-5);
+    EXPECT_NEAR(box.maxX - box.minX, 4668.0 / 2048 * cell * 0.9, 1e-5);
 
-    // Stacked in three rows of the box; "one" and "two" take three fifths of its width.
+    // Stacked in three rows of the box, each as wide as its share of the longest line ("one"
+    // 3417 of 4668), its own advance stretched over its row (100 / (3417 / 2048 * 90)).
     const std::string svg = pcad::renderSvg(p, 2, false);
-    EXPECT_NE(svg.find("<g transform=\"translate(0.000,0.000) scale(0.600,0.333)\"><text transform=\"scale("
-                       "0.641,1)\" x=\"0\" y=\"84\""),
+    EXPECT_NE(svg.find("<g transform=\"translate(0.000,0.000) scale(0.732,0.333)\"><text transform=\"scale("
+                       "0.666,1)\" x=\"0\" y=\"84\""),
               std::string::npos);
-    EXPECT_NE(svg.find("<g transform=\"translate(0.000,66.667) scale(1.000,0.333)\">"), std::string::npos);
+    EXPECT_NE(svg.find("<g transform=\"translate(0.000,66.667) scale(1.000,0.333)\"><text transform=\"scale("
+                       "0.487,1)\""),
+              std::string::npos);
     EXPECT_NE(svg.find(">three</text></g></svg>"), std::string::npos);
 }
 
 }  // namespace
+
+// Buses are drawn as the binary reader draws them; an entry adds nothing, since its wire
+// already ends on the bus.
+TEST(AsciiSaved, BusesAndTheirEntries) {
+    const Page mil = sheetOf("Mil", "",
+                             "(bus \"B\" (pt 1000 500) (pt 1000 1500) (pt 2000 1500))"
+                             "(busEntry (busNameRef \"B\") (pt 1000 1200) (orient Right))"
+                             "(wire (line (pt 900 1200) (pt 1000 1200)))");
+    ASSERT_EQ(mil.lines.size(), 3u);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(mil.lines[k].itemClass, pcad::ClassBus);
+        EXPECT_FLOAT_EQ(mil.lines[k].width, 30);
+    }
+    EXPECT_EQ(std::make_tuple(mil.lines[1].x1, mil.lines[1].y1, mil.lines[1].x2, mil.lines[1].y2),
+              std::make_tuple(1000.0, 1500.0, 2000.0, 1500.0));
+    EXPECT_EQ(mil.lines[2].itemClass, pcad::ClassWire);
+
+    const Page mm = sheetOf("mm", "", "(bus \"B\" (pt 0 0) (pt 10 0)) (bus \"C\" (pt 5 5))");
+    ASSERT_EQ(mm.lines.size(), 1u);
+    EXPECT_EQ(mm.lines[0].width, 0.762f);
+}
+
+// The title block's fields that have no definition are filled in as P-CAD does: the page's
+// number, the number of pages, the file's name and the date the header stamps.
+TEST(AsciiSaved, FieldsThatPCadComputes) {
+    PcadAsciiBuilder b("mm");
+    b.fileName = "Z:\\boards\\release\\zx.sch";
+    b.asciiHeader = "(timeStamp 2019 2 10 21 8 13)";
+    b.header = "(designInfo (fieldSet \"(Default)\" (fieldDef \"Filename\" \"\")))";
+    b.design =
+        "(titleSheet \"\" (field \"Sheet Number\" (pt 1 1)) (field \"Number Of Sheets\" (pt 2 1))"
+        " (field \"Current Date\" (pt 3 1)) (field \"Filename\" (pt 4 1)) (field \"Time\" (pt 5 1)))";
+    b.sheet("").sheet("");
+    const std::vector<Page> pages = read(b);
+    ASSERT_EQ(pages.size(), 2u);
+    // A definition wins, also an empty one: its field stays empty.
+    EXPECT_EQ(strings(pages[0]), (std::vector<std::string>{"1", "2", "Sun Feb 10, 2019"}));
+    EXPECT_EQ(strings(pages[1]), (std::vector<std::string>{"2", "2", "Sun Feb 10, 2019"}));
+    EXPECT_EQ(pages[1].texts[2].itemClass, pcad::ClassTitleText);
+
+    b.header.clear();
+    const std::pair<const char*, const char*> stamps[] = {{"(timeStamp 2024 2 29)", "Thu Feb 29, 2024"},
+                                                          {"(timeStamp 2023 2 29)", ""},
+                                                          {"(timeStamp 2019 2)", ""}};
+    for (const auto& [stamp, date] : stamps) {
+        b.asciiHeader = stamp;
+        std::vector<std::string> expected{"1", "2", date, "zx.sch"};
+        if (*date == 0) expected.erase(expected.begin() + 2);  // no date: the field stays empty
+        EXPECT_EQ(strings(read(b).at(0)), expected) << stamp;
+    }
+}
 
 // P-CAD 2006 leaves "(pageSize" open when a sheet prints scaled to fit: the lists still open at
 // the end of the file close there, and the sheet reads as if the bracket were written. A file

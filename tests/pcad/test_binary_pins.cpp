@@ -53,3 +53,27 @@ TEST(BinaryPins, PinRecordNearTheFileStart) {
     ASSERT_EQ(pages.at(0).lines.size(), 1u);
     EXPECT_EQ(pages[0].lines[0].x2, 12.54);
 }
+
+// Most pins of real files have no number of their own: the record holds an empty one, and its
+// hidden texts (say "1" and "i/o") must not be drawn.
+TEST(BinaryPins, PinsWithAnEmptyNumber) {
+    PcadBinaryBuilder b = kgtest::pcadBinaryFile();
+    b.padTo(40).pin(2.54, 2700, false, false, "", 100, 50);
+    b.anchoredText("1", {2700, 0, 0}, at(101, 51)).anchoredText("i/o", {0, 0, 0}, at(102, 51));
+    b.pin(2.54, 0, false, true, "", 100, 60);
+    b.anchoredText("2", {0, 0, 0}, at(101, 61)).anchoredText("A", {0, 0, 0}, at(102, 61));
+    // Not pins: a record one byte too short, and a number holding a control byte.
+    b.u8(0x2C).u16(20).u16(0).i32(PcadBinaryBuilder::units(2.54)).fill(10).u16(0).u8(0).u8(0).u8(0);
+    b.pointTag(100, 70).anchoredText("3", {0, 0, 0}, at(101, 71));
+    b.pin(2.54, 0, false, false, "\x07", 100, 80).anchoredText("4", {0, 0, 0}, at(101, 81));
+    const auto pages = pcad::readBinary(b.bytes.data(), b.bytes.size());
+    const pcad::Page& p = pages.at(0);
+
+    std::vector<std::string> texts;
+    for (const pcad::Text& t : p.texts) texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"A", "3", "4"}));
+    ASSERT_EQ(p.lines.size(), 2u);
+    EXPECT_EQ(std::make_tuple(p.lines[0].x1, p.lines[0].y1, p.lines[0].x2, p.lines[0].y2),
+              std::make_tuple(100.0, 50.0, 100.0, 47.46));
+    EXPECT_EQ(p.lines[1].x2, 102.54);
+}

@@ -104,7 +104,7 @@ TEST(BinaryShapes, OneSheetClassesFollowTheAnchor) {
     EXPECT_EQ(classAt(18500, 230, 119.99), pcad::ClassSymbolGraphics);
 }
 
-TEST(BinaryShapes, SeveralSheetsUseRangesAndLineBounds) {
+TEST(BinaryShapes, SeveralSheetsUseRangesAndTheWorkspace) {
     PcadBinaryBuilder b = pcadBinaryFile();
     b.padTo(100).sheet(1, "A");
     b.padTo(120).shape(line(10, 5, 400, 100, 1));  // inside sheet 1's range [100, 180): frame
@@ -128,13 +128,14 @@ TEST(BinaryShapes, SeveralSheetsUseRangesAndLineBounds) {
     auto rect = [](const pcad::Page& p) { return std::make_tuple(p.originX, p.originY, p.width, p.height); };
     EXPECT_EQ(classes(pages[0]),
               (std::vector<int>{pcad::ClassFrame, pcad::ClassSymbolGraphics, pcad::ClassWire}));
-    EXPECT_EQ(rect(pages[0]), std::make_tuple(10.0, 5.0, 390.0, 285.0));
+    EXPECT_EQ(rect(pages[0]), std::make_tuple(0.0, 0.0, 421.0, 298.0));
     EXPECT_EQ(pages[2].name, "B");
     EXPECT_EQ(classes(pages[2]), (std::vector<int>{pcad::ClassFrame, pcad::ClassSymbolGraphics}));
-    EXPECT_EQ(rect(pages[2]), std::make_tuple(0.0, 0.0, 100.0, 60.0));
-    // Junctions are tested against the rectangle of the lines.
-    ASSERT_EQ(pages[2].circles.size(), 1u);
+    EXPECT_EQ(rect(pages[2]), std::make_tuple(0.0, 0.0, 421.0, 298.0));
+    // Junctions are tested against the workspace, not the lines' bounds (x up to 100).
+    ASSERT_EQ(pages[2].circles.size(), 2u);
     EXPECT_EQ(pages[2].circles[0].y, 31);
+    EXPECT_EQ(pages[2].circles[1].y, 32);
     EXPECT_TRUE(pages[1].lines.empty());
     EXPECT_EQ(rect(pages[1]), std::make_tuple(0.0, 0.0, 421.0, 298.0));
 }
@@ -204,7 +205,7 @@ TEST(BinaryShapes, TitleSheetIsOnEveryPageAndItsTextsAloneAreTitleTexts) {
     ASSERT_EQ(pages.size(), 2u);
     for (const pcad::Page& p : pages) {
         EXPECT_EQ(std::make_tuple(p.originX, p.originY, p.width, p.height),
-                  std::make_tuple(0.0, 0.0, 420.0, 297.0));
+                  std::make_tuple(0.0, 0.0, 421.0, 298.0));
         ASSERT_GE(p.lines.size(), 2u);
         EXPECT_EQ(p.lines[1].itemClass, pcad::ClassFrame);
         ASSERT_EQ(p.circles.size(), 1u);

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pcad/binary.h"
@@ -175,4 +176,45 @@ TEST(BinarySheets, SizedSheetRecordsOfAnyNameLength) {
     PcadBinaryBuilder one = pcadBinaryFile();
     one.sheetSized(1, "Main board", 1, 1).fill(30);
     EXPECT_EQ(pageNames(one), (std::vector<std::string>{"Main board"}));
+}
+
+// Sized records need only their length, number, flag, name and the name's 00: one real file
+// follows the name with 00 00.
+TEST(BinarySheets, SizedSheetRecordsWhateverFollowsTheName) {
+    PcadBinaryBuilder b = pcadBinaryFile();
+    b.padTo(100).sheetSized(0, "MultiLayerSheet", 0, {0x01, 0x01});  // sheet 0: never a page
+    b.sheetSized(1, "Sheet1", 0, {0x00, 0x00, 0x00, 0x0B, 0x00});
+    b.sheetSized(2, "Sheet2", 1, {0x00, 0x00});
+    b.raw({0x2E, 0x33, 0x00, 0x03, 0x00, 0x00}).str("Sheet3").u8(0x01).fill(60);  // no 00 after the name
+    b.padTo(1000).shape({.x1 = 10, .y1 = 10, .x2 = 60, .y2 = 10, .sheet = 1, .rect = {0, 0, 1, 1}});
+    b.shape({.x1 = 10, .y1 = 20, .x2 = 60, .y2 = 20, .sheet = 2, .rect = {0, 0, 1, 1}});
+    b.fill(64);
+    const auto pages = read(b);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[1].name, "Sheet2");
+    EXPECT_EQ(pages[0].lines.size(), 1u);
+    EXPECT_EQ(pages[1].lines.size(), 1u);
+}
+
+// Every page of a file of several sheets is the workspace that the file states near its start,
+// not the bounds of the page's lines: texts and junctions beyond the lines stay.
+TEST(BinarySheets, EveryPageIsTheWorkspace) {
+    PcadBinaryBuilder b = pcadBinaryFile();
+    b.padTo(200).rectTagRaw(29700000, 0, 0, 42000000);  // 420 by 297 mm
+    b.sheetSized(1, "Sheet1", 1).sheetSized(2, "Sheet2");
+    b.shape({.x1 = 100, .y1 = 100, .x2 = 150, .y2 = 100, .sheet = 1, .rect = {0, 0, 1, 1}});
+    b.anchor().fill(200);
+    b.anchoredText("far", {0, 0}, {.x = 300, .y = 200, .sheet = 1, .rect = {0, 0, 1, 1}});
+    b.junctionMark().graphic({.x = 400, .y = 20, .sheet = 1, .rect = {0, 0, 1, 1}});
+    b.fill(64);
+    const auto pages = read(b);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const pcad::Page& p : pages)
+        EXPECT_EQ(std::make_tuple(p.originX, p.originY, p.width, p.height),
+                  std::make_tuple(0.0, 0.0, 420.0, 297.0));
+    ASSERT_EQ(pages[0].texts.size(), 1u);
+    EXPECT_EQ(pages[0].texts[0].text, "far");
+    EXPECT_EQ(pages[0].texts[0].itemClass, pcad::ClassFreeText);
+    ASSERT_EQ(pages[0].circles.size(), 1u);
+    EXPECT_EQ(pages[0].circles[0].x, 400);
 }

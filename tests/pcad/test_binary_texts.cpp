@@ -287,9 +287,10 @@ TEST(BinaryTexts, PortLabelsFromMarkedNetNamesWithoutTheAnchor) {
     auto label = [&](std::size_t k) {
         return std::make_tuple(t[k].text, t[k].x, t[k].y, int(t[k].hasBox), t[k].height, int(t[k].itemClass));
     };
-    EXPECT_EQ(label(0), std::make_tuple("GND", 10.0, 20.0, 1, 2.8f, int(pcad::ClassPortLabel)));
-    EXPECT_EQ(std::make_tuple(t[0].boxX0, t[0].boxY0, t[0].boxX1, t[0].boxY1),
-              std::make_tuple(9.0, 19.0, 16.0, 22.0));
+    // As high as the outline, as long as "GND" (4551 of 2048 em) draws, from the near end.
+    EXPECT_EQ(label(0), std::make_tuple("GND", 10.0, 20.0, 1, 3.0f, int(pcad::ClassPortLabel)));
+    EXPECT_EQ(std::make_tuple(t[0].boxX0, t[0].boxY0, t[0].boxY1), std::make_tuple(9.0, 19.0, 22.0));
+    EXPECT_NEAR(t[0].boxX1, 9 + 4551.0 / 2048 * 3 * 0.9, 1e-9);
     EXPECT_EQ(label(1), std::make_tuple("VCC", 31.0, 21.5, 0, 2.8f, int(pcad::ClassPortLabel)));
 }
 
@@ -297,4 +298,64 @@ TEST(BinaryTexts, LineBreaksBecomeLineFeeds) {
     PcadBinaryBuilder b = pcadBinaryFile();
     b.padTo(40).anchoredText("First\r\nSecond\nThird", {0, 0}, at(200, 150));
     EXPECT_EQ(read(b).at(0).texts.at(0).text, "First\nSecond\nThird");
+}
+
+TEST(BinaryTexts, FlippedTextsTurnTheOtherWay) {
+    // The anchoring record's attribute byte 4 flips the text: its box is then the one of the
+    // opposite rotation with left and right swapped.
+    PcadBinaryBuilder b = pcadBinaryFile();
+    b.padTo(40).rectTagRaw(29700000, 0, 0, 42000000).fill(10);
+    const struct {
+        std::uint16_t rotation, justify;
+        std::uint8_t flag;
+        float turned;
+        std::uint8_t justified;
+    } cases[] = {
+        {900, 0, 0, 90, pcad::JustifyLowerLeft},    {900, 0, 1, 270, pcad::JustifyLowerRight},
+        {2700, 4, 1, 90, pcad::JustifyRight},       {2700, 6, 0, 270, pcad::JustifyRight},
+        {900, 1, 1, 270, pcad::JustifyLowerCenter}, {1800, 6, 1, 0, pcad::JustifyLeft},
+        {0, 2, 1, 0, pcad::JustifyLowerLeft},       {900, 0, 2, 90, pcad::JustifyLowerLeft},
+    };
+    for (const auto& c : cases)
+        b.anchoredText("Pin", {c.rotation, c.justify},
+                       {.x = 200, .y = 150, .rect = {199, 149, 202, 152}, .flipFlag = c.flag});
+    const auto pages = read(b);
+    const auto& texts = pages.at(0).texts;
+    ASSERT_EQ(texts.size(), std::size(cases));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i].rotation, cases[i].turned) << i;
+        EXPECT_EQ(texts[i].justify, cases[i].justified) << i;
+        EXPECT_EQ(texts[i].boxX1, 202) << "the stored box stays";
+    }
+}
+
+TEST(BinaryTexts, PortLabelsAlongTheirPorts) {
+    // Upright by rotation 90 or 270 in the net reference or by a tall outline; as high as the
+    // outline's short side, as long as the name draws at that height ("SR_D0" 6602 of 2048
+    // em), from the end nearest the point (a label from the left end: the test above).
+    PcadBinaryBuilder b = pcadBinaryFile();
+    b.padTo(100).netName(4, "SR_D0");
+    b.padTo(400);
+    b.netRef(4, 1800).graphic(at(35, 20, {19, 19, 36, 22}));
+    b.netRef(4, 900).graphic(at(50, 10, {49, 9, 52, 30}));
+    b.netRef(4, 2700).graphic(at(60, 30, {59, 9, 62, 30}));
+    b.netRef(4, 900).graphic(at(70, 20, {69, 19, 90, 22}));
+    b.netRef(4, 0).graphic(at(101, 10, {100, 9, 102, 30}));
+    const auto pages = read(b);
+    const auto& t = pages.at(0).texts;
+    ASSERT_EQ(t.size(), 5u);
+    const double l3 = 6602.0 / 2048 * 3 * 0.9, l2 = 6602.0 / 2048 * 2 * 0.9;
+    // rotation, height, box
+    const double expected[5][6] = {{0, 3, 36 - l3, 19, 36, 22},
+                                   {90, 3, 49, 9, 52, 9 + l3},
+                                   {90, 3, 59, 30 - l3, 62, 30},
+                                   {90, 3, 78, 19, 81, 19 + l3},
+                                   {90, 2, 100, 9, 102, 9 + l2}};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const auto& e = expected[i];
+        EXPECT_EQ(t[i].rotation, e[0]) << i;
+        EXPECT_EQ(t[i].height, e[1]) << i;
+        const double box[4] = {t[i].boxX0, t[i].boxY0, t[i].boxX1, t[i].boxY1};
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(box[k], e[2 + k], 1e-9) << i << " " << k;
+    }
 }

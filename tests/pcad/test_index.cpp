@@ -51,7 +51,7 @@ TEST(PcadIndex, ItemsGetBoxesAndLandInCells) {
     p.lines.push_back(line(30, 50, 10, 5));
     p.circles.push_back({100, 100, 4});
     p.texts.emplace_back();
-    p.lines.push_back(line(-50, -50, -40, -40));  // wholly off the page
+    p.lines.push_back(line(-50, -50, -40, -40));  // wholly off the page: the grid grows to hold it
     p.buildIndex();
 
     ASSERT_EQ(p.items.size(), 4u);
@@ -64,16 +64,20 @@ TEST(PcadIndex, ItemsGetBoxesAndLandInCells) {
     EXPECT_EQ(p.items[2].minX, 98);
     EXPECT_EQ(p.items[3].kind, 2);
 
-    // Line 0 spans columns 0..1 and rows 0..2, and nothing else.
+    // The grid runs from (-50, -50) to (421, 298) in 24 by 18 cells: line 0 spans columns 3..4
+    // and rows 2..5, and nothing else.
+    EXPECT_EQ(Grid::cols(p), 24);
+    EXPECT_EQ(Grid::rows(p), 18);
     std::size_t cellsWithLine0 = 0;
     for (const auto& cell : Grid::cells(p)) {
         for (std::uint32_t n : cell) cellsWithLine0 += (n == 0);
     }
-    EXPECT_EQ(cellsWithLine0, 6u);
-    EXPECT_EQ(Grid::cells(p)[2 * 22 + 1], std::vector<std::uint32_t>{0});
+    EXPECT_EQ(cellsWithLine0, 8u);
+    EXPECT_EQ(Grid::cells(p)[2 * 24 + 3], std::vector<std::uint32_t>{0});
 
-    // The off-page line is in no cell and never found, however large the rectangle.
-    EXPECT_EQ(found(p, -1e300, -1e300, 1e300, 1e300), (std::vector<std::uint32_t>{0, 0, 0}));
+    // The off-page line is found first, in the bottom left cell.
+    EXPECT_EQ(found(p, -1e300, -1e300, 1e300, 1e300), (std::vector<std::uint32_t>{1, 0, 0, 0}));
+    EXPECT_EQ(found(p, -45, -45, -45, -45), (std::vector<std::uint32_t>{1}));
 }
 
 TEST(PcadIndex, QueryReturnsEachMeetingItemOnceInWalkOrder) {
@@ -124,7 +128,7 @@ TEST(PcadIndex, DegenerateInputsNeverMisbehave) {
     odd.buildIndex();
     EXPECT_EQ(found(odd, -inf, -inf, inf, inf), (std::vector<std::uint32_t>{1}));
     EXPECT_TRUE(found(odd, nan, nan, nan, nan).empty());
-    EXPECT_EQ(found(odd, 1e300, 9, 1e301, 11), (std::vector<std::uint32_t>{}));
+    EXPECT_EQ(found(odd, 1e300, 9, 1e301, 11), (std::vector<std::uint32_t>{1}));  // the grid spans it
     EXPECT_EQ(found(odd, 400, 9, 1e301, 11), (std::vector<std::uint32_t>{1}));
 }
 

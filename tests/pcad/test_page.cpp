@@ -45,17 +45,20 @@ TEST(PcadPage, TextBoundsFromLengthJustificationAndRotation) {
     t.y = 20;
     t.height = 2;
     t.text = "abc";
+    // As wide as it draws: a, b and c advance 1139, 1139 and 1024 of 2048 em, at glyphs 0.9 of
+    // the line's height.
+    const double w = 3302.0 / 2048 * 2 * 0.9;
     Rect r = textBounds(t);
     EXPECT_NEAR(r.minX, 10, 1e-9);
     EXPECT_NEAR(r.minY, 20, 1e-9);
-    EXPECT_NEAR(r.maxX, 11.98, 1e-9);
+    EXPECT_NEAR(r.maxX, 10 + w, 1e-9);
     EXPECT_NEAR(r.maxY, 22, 1e-9);
 
     t.justify = 5;
     r = textBounds(t);
-    EXPECT_NEAR(r.minX, 9.01, 1e-9);
+    EXPECT_NEAR(r.minX, 10 - w / 2, 1e-9);
     EXPECT_NEAR(r.minY, 19, 1e-9);
-    EXPECT_NEAR(r.maxX, 10.99, 1e-9);
+    EXPECT_NEAR(r.maxX, 10 + w / 2, 1e-9);
     EXPECT_NEAR(r.maxY, 21, 1e-9);
 
     t.justify = 0;
@@ -64,7 +67,7 @@ TEST(PcadPage, TextBoundsFromLengthJustificationAndRotation) {
     EXPECT_NEAR(r.minX, 8, 1e-9);
     EXPECT_NEAR(r.minY, 20, 1e-9);
     EXPECT_NEAR(r.maxX, 10, 1e-9);
-    EXPECT_NEAR(r.maxY, 21.98, 1e-9);
+    EXPECT_NEAR(r.maxY, 20 + w, 1e-9);
 
     // Unknown codes place the box like "Left": left edge on the anchor, centred vertically.
     t.rotation = 0;
@@ -106,19 +109,19 @@ TEST(PcadPage, TextBoundsFromBoxExtentOrMinimumWidth) {
     e.extentWidth = 10;
     e.extentHeight = 3;
     r = textBounds(e);
-    EXPECT_NEAR(r.maxX - r.minX, 8, 1e-9);
+    EXPECT_NEAR(r.maxX - r.minX, 10, 1e-9);
     EXPECT_NEAR(r.maxY - r.minY, 3, 1e-9);
 
     Text empty;
     r = textBounds(empty);
     EXPECT_NEAR(r.maxX - r.minX, 0.4, 1e-12);
 
-    // Multi-byte text is measured in bytes.
+    // Multi-byte text is measured by its code points: Cyrillic A advances 1366 of 2048 em.
     Text cyr;
     cyr.height = 1;
     cyr.text = "\xD0\x90";
     r = textBounds(cyr);
-    EXPECT_NEAR(r.maxX - r.minX, 0.66, 1e-9);
+    EXPECT_NEAR(r.maxX - r.minX, 1366.0 / 2048 * 0.9, 1e-9);
 
     // A NaN rotation gives an empty box rather than a partly valid one.
     Text bad;

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "common/text_metrics.h"
+#include "pcad/load.h"
 #include "pcad/paint.h"
 #include "pcad/svg.h"
 
@@ -73,7 +77,7 @@ Page samplePage() {
     p.height = 8;
     p.lines.push_back(seg(0, 0, 10, 0, 0.3f, 4));
     p.lines.push_back(seg(0, 0, 0, 8, 1.5f, 0));
-    p.lines.push_back(seg(-10, -10, -9, -10, 1, 1));  // off the page: never drawn
+    p.lines.push_back(seg(-10, -10, -9, -10, 1, 1));  // off the page: the document grows to hold it
     p.circles.push_back(dot(10, 0, 1, 0, 10, true));
     p.circles.push_back(dot(4, 4, 2, 0.25f, 2, false));
     p.texts.push_back(label(2, 6, "A<&", 7));
@@ -95,6 +99,24 @@ void keep(const std::string& name, const std::string& svg) {
     if (dir == nullptr || *dir == 0) return;
     std::filesystem::create_directories(dir);
     std::ofstream(std::filesystem::path(dir) / name, std::ios::binary) << svg;
+}
+
+// Every text element's scale times its line's advance at font size 90 spans the 100 units of
+// its (row of the) box, within what three decimals of the scale allow; lines that hold an
+// escaped character are passed over. Returns how many it checked.
+std::size_t expectLinesSpanTheirBoxes(const std::string& svg) {
+    EXPECT_EQ(svg.find("overflow=\"hidden\""), std::string::npos);
+    std::size_t checked = 0;
+    const std::string open = "<text transform=\"scale(";
+    for (auto at = svg.find(open); at != std::string::npos; at = svg.find(open, at + 1)) {
+        const double sx = std::strtod(svg.c_str() + at + open.size(), nullptr);
+        const std::size_t start = svg.find('>', at) + 1;
+        const std::string line = svg.substr(start, svg.find("</text>", start) - start);
+        if (line.find('&') != std::string::npos) continue;
+        EXPECT_NEAR(sx * common::advanceEm(line) * 90, 100, 0.05 / sx + 1e-6) << line;
+        ++checked;
+    }
+    return checked;
 }
 
 std::string textElement(const Page& page) {
@@ -197,25 +219,26 @@ TEST(PcadPaint, StrokesColoursAndCulling) {
 TEST(PcadSvg, WholeDocumentInBothThemes) {
     const Page p = samplePage();
     const std::string body =
-        "<path d=\"M8.000 24.000 L8.000 8.000\" stroke=\"#L0\" stroke-width=\"3.000\" fill=\"none\"/>\n"
-        "<path d=\"M8.000 24.000 L28.000 24.000\" stroke=\"#L4\" stroke-width=\"1.000\" fill=\"none\"/>\n"
-        "<circle cx=\"16.000\" cy=\"16.000\" r=\"2.000\" fill=\"none\" stroke=\"#L2\" "
+        "<path d=\"M28.000 24.000 L28.000 8.000\" stroke=\"#L0\" stroke-width=\"3.000\" fill=\"none\"/>\n"
+        "<path d=\"M8.000 44.000 L10.000 44.000\" stroke=\"#L1\" stroke-width=\"2.000\" fill=\"none\"/>\n"
+        "<path d=\"M28.000 24.000 L48.000 24.000\" stroke=\"#L4\" stroke-width=\"1.000\" fill=\"none\"/>\n"
+        "<circle cx=\"36.000\" cy=\"16.000\" r=\"2.000\" fill=\"none\" stroke=\"#L2\" "
         "stroke-width=\"1.000\"/>\n"
-        "<circle cx=\"28.000\" cy=\"24.000\" r=\"1.000\" fill=\"#L10\" stroke=\"#L10\" "
+        "<circle cx=\"48.000\" cy=\"24.000\" r=\"1.000\" fill=\"#L10\" stroke=\"#L10\" "
         "stroke-width=\"1.000\"/>\n"
-        "<svg x=\"12.000\" y=\"8.000\" width=\"3.960\" height=\"4.000\" viewBox=\"0 0 100 100\" "
-        "preserveAspectRatio=\"none\" overflow=\"hidden\"><text transform=\"scale(0.641,1)\" x=\"0\" "
+        "<svg x=\"32.000\" y=\"8.000\" width=\"6.905\" height=\"4.000\" viewBox=\"0 0 100 100\" "
+        "preserveAspectRatio=\"none\" overflow=\"visible\"><text transform=\"scale(0.579,1)\" x=\"0\" "
         "y=\"84\" font-family=\"Arial, sans-serif\" font-size=\"90.000\" "
         "fill=\"#L7\">A&lt;&amp;</text></svg>\n"
-        "<svg x=\"22.000\" y=\"18.000\" width=\"4.000\" height=\"4.000\" viewBox=\"0 0 100 100\" "
-        "preserveAspectRatio=\"none\" overflow=\"hidden\"><g transform=\"translate(100,0) rotate(90)\">"
-        "<text transform=\"scale(0.962,1)\" x=\"0\" y=\"84\" font-family=\"Arial, sans-serif\" "
+        "<svg x=\"42.000\" y=\"18.000\" width=\"4.000\" height=\"4.000\" viewBox=\"0 0 100 100\" "
+        "preserveAspectRatio=\"none\" overflow=\"visible\"><g transform=\"translate(0,100) rotate(-90)\">"
+        "<text transform=\"scale(1.177,1)\" x=\"0\" y=\"84\" font-family=\"Arial, sans-serif\" "
         "font-size=\"90.000\" fill=\"#L11\">Hi</text></g></svg>\n";
     auto themed = [&body](const char* bg, std::vector<std::pair<std::string, std::string>> cols) {
         std::string s =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40.000\" height=\"32.000\" "
-            "viewBox=\"0 0 40.000 32.000\">\n<rect width=\"100%\" height=\"100%\" fill=\"" +
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60.000\" height=\"52.000\" "
+            "viewBox=\"0 0 60.000 52.000\">\n<rect width=\"100%\" height=\"100%\" fill=\"" +
             std::string(bg) + "\"/>\n" + body + "</svg>\n";
         for (const auto& [from, to] : cols) {
             for (auto at = s.find(from + "\""); at != std::string::npos; at = s.find(from + "\"")) {
@@ -225,12 +248,14 @@ TEST(PcadSvg, WholeDocumentInBothThemes) {
         return s;
     };
     const std::string light = themed("#ffffff", {{"#L0", "#696969"},
+                                                 {"#L1", "#141414"},
                                                  {"#L4", "#09831d"},
                                                  {"#L2", "#2c2c2c"},
                                                  {"#L10", "#09831d"},
                                                  {"#L7", "#005169"},
                                                  {"#L11", "#282828"}});
     const std::string dark = themed("#080a0d", {{"#L0", "#787d84"},
+                                                {"#L1", "#e0e6ec"},
                                                 {"#L4", "#23e136"},
                                                 {"#L2", "#aeb8c3"},
                                                 {"#L10", "#2de232"},
@@ -262,20 +287,23 @@ TEST(PcadSvg, TextRotationSqueezeAndEscaping) {
         p.texts[0].rotation = deg;
         return textElement(p);
     };
-    EXPECT_NE(rotated(89.6f).find("<g transform=\"translate(100,0) rotate(90)\">"), std::string::npos);
+    // Counter-clockwise on the page: a text at 90 reads from bottom to top.
+    EXPECT_NE(rotated(89.6f).find("<g transform=\"translate(0,100) rotate(-90)\">"), std::string::npos);
     EXPECT_EQ(rotated(359.6f).find("<g"), std::string::npos);
     EXPECT_EQ(rotated(0.4f).find("<g"), std::string::npos);
-    EXPECT_NE(rotated(-90).find("\"translate(0,100) rotate(-90)\""), std::string::npos);
+    EXPECT_NE(rotated(-90).find("\"translate(100,0) rotate(90)\""), std::string::npos);
     EXPECT_NE(rotated(180).find("\"translate(100,100) rotate(180)\""), std::string::npos);
-    EXPECT_NE(rotated(45).find("\"translate(50,50) rotate(45) translate(-50,-50)\""), std::string::npos);
-    EXPECT_NE(rotated(-45.5f).find("rotate(314)"), std::string::npos);
+    EXPECT_NE(rotated(45).find("\"translate(50,50) rotate(-45) translate(-50,-50)\""), std::string::npos);
+    EXPECT_NE(rotated(-45.5f).find("rotate(-314)"), std::string::npos);
     EXPECT_NE(rotated(1e30f).find("<svg x="), std::string::npos);
     EXPECT_EQ(rotated(std::numeric_limits<float>::infinity()).find("<g"), std::string::npos);
 
+    // Stretched so that the measured advance spans the box: "abcd" is 4441 of 2048 em wide at
+    // 90 units, four Cyrillic capitals 5185.
     p.texts[0].rotation = 0;
-    EXPECT_NE(textElement(p).find("scale(0.481,1)"), std::string::npos);
-    p.texts[0].text = "\xD0\x90\xD0\x91\xD0\x92\xD0\x93";  // four Cyrillic letters
-    EXPECT_NE(textElement(p).find("scale(0.481,1)"), std::string::npos);
+    EXPECT_NE(textElement(p).find("scale(0.512,1)"), std::string::npos);
+    p.texts[0].text = "\xD0\x90\xD0\x91\xD0\x92\xD0\x93";
+    EXPECT_NE(textElement(p).find("scale(0.439,1)"), std::string::npos);
 
     // A line feed parts the text into lines, each in its own element.
     p.texts[0].text = "a<b&c\td\r\ne\"'>\x7F";
@@ -291,7 +319,7 @@ TEST(PcadSvg, TextRotationSqueezeAndEscaping) {
     // Texts that cannot be placed are left out.
     p.texts[0].text = "";
     EXPECT_EQ(textElement(p), "");
-    p.texts[0].text = "\x80\x80";  // continuation bytes only: no code points
+    p.texts[0].text = "\xCC\x81";  // a combining mark alone: no advance
     EXPECT_EQ(textElement(p), "");
     p.texts[0].text = "abc";
     p.texts[0].hasBox = 1;
@@ -336,4 +364,84 @@ TEST(PcadSvg, WriteFailureIsReported) {
 #else
     GTEST_SKIP() << "needs /dev/full";
 #endif
+}
+
+TEST(PcadSvg, MeasuredLinesSpanTheirBoxes) {
+    Page p;
+    const struct {
+        const char* text;
+        Rect box;
+        float rotation;
+    } boxed[] = {{"WWWW", {10, 10, 30, 13}, 0},
+                 {"MDNC", {10, 20, 13, 40}, 90},
+                 {"iiii", {40, 10, 60, 13}, 270},
+                 {"SRAM\nGND\nW", {40, 20, 60, 29}, 0}};
+    for (const auto& b : boxed) {
+        Text t = label(0, 0, b.text, 6);
+        t.hasBox = 1;
+        t.boxX0 = b.box.minX;
+        t.boxY0 = b.box.minY;
+        t.boxX1 = b.box.maxX;
+        t.boxY1 = b.box.maxY;
+        t.rotation = b.rotation;
+        p.texts.push_back(t);
+    }
+    p.texts.push_back(label(70, 70, "SR_D0", 6));  // no box: as wide as it measures
+    p.buildIndex();
+    const std::string svg = renderSvg(p, 2, false);
+    EXPECT_EQ(expectLinesSpanTheirBoxes(svg), 7u);
+    // "WWWW" is 7732 of 2048 em: the old guess of 0.578 em a character overflowed its box by
+    // two thirds, and the clip cut its tail.
+    EXPECT_NE(svg.find("scale(0.294,1)\" x=\"0\" y=\"84\" font-family=\"Arial, sans-serif\" "
+                       "font-size=\"90.000\" fill=\"#141414\">WWWW<"),
+              std::string::npos);
+}
+
+TEST(PcadSvg, RealFilesDrawEveryTextWholeAndBothFormsAlike) {
+    const std::filesystem::path root(KG_TESTDATA);
+    std::map<std::string, std::vector<Page>> files;
+    for (const char* dir : {"pcad-bin", "pcad-ascii"}) {
+        if (!std::filesystem::exists(root / dir)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(root / dir)) {
+            if (entry.path().extension() != ".sch") continue;
+            SCOPED_TRACE(entry.path().string());
+            std::vector<Page> pages = loadFile(entry.path().string());
+            for (std::size_t k = 0; k < pages.size(); ++k) {
+                const std::string svg = renderSvg(pages[k], 2, false);
+                EXPECT_GT(expectLinesSpanTheirBoxes(svg), 0u);
+                keep("pcad_real_" + entry.path().stem().string() + "_" + std::to_string(k + 1) + ".svg", svg);
+            }
+            files[entry.path().filename().string()] = std::move(pages);
+        }
+    }
+    if (!files.contains("a6008mb2.sch") || !files.contains("a600_8mb_2008.sch"))
+        GTEST_SKIP() << "the twin files are not present";
+
+    // The binary boxes, unturned, by string (millimetres).
+    std::multimap<std::string, std::pair<double, double>> boxes;
+    for (const Page& page : files["a6008mb2.sch"]) {
+        for (const Text& t : page.texts) {
+            if (!t.hasBox) continue;
+            double w = std::fabs(t.boxX1 - t.boxX0), h = std::fabs(t.boxY1 - t.boxY0);
+            if (t.rotation == 90 || t.rotation == 270) std::swap(w, h);
+            boxes.emplace(t.text, std::make_pair(w, h));
+        }
+    }
+    // The ASCII twin is in mil. Each of its values and designators that the binary file holds
+    // too is sized within 15 % of one of its binary twins.
+    std::size_t compared = 0;
+    for (const Page& page : files["a600_8mb_2008.sch"]) {
+        for (const Text& t : page.texts) {
+            if (t.itemClass != ClassAttributeText || !boxes.contains(t.text)) continue;
+            ++compared;
+            const double w = t.extentWidth * 0.0254, h = t.extentHeight * 0.0254;
+            bool near = false;
+            const auto [from, to] = boxes.equal_range(t.text);
+            for (auto it = from; it != to && !near; ++it)
+                near = std::fabs(w / it->second.first - 1) <= 0.15 &&
+                       std::fabs(h / it->second.second - 1) <= 0.15;
+            EXPECT_TRUE(near) << t.text << " " << w << " by " << h;
+        }
+    }
+    EXPECT_GT(compared, 150u);
 }

@@ -87,6 +87,7 @@ TEST(SExprParser, SameTreesAsRecordedOnTheCorpus) {
         {source / "tests/fuzz/corpus/pcad_ascii/mm_sheets.sch", 0x3d7149df775b38cbu},
         {source / "tests/fuzz/corpus/pcad_ascii/saved_mil.sch", 0x3d0e94b4e891d8a8u},
         {source / "tests/fuzz/corpus/pcad_ascii/symbol.sch", 0x995095faa3f93a74u},
+        {source / "tests/fuzz/corpus/pcad_ascii/title_fields_bus.sch", 0xcfe910c60f2dfca5u},
         {source / "tests/fuzz/corpus/pcad/ascii_minimal.sch", 0x2ce7c89e8c396b64u},
         {source / "samples/demo.sch", 0x1a9e240f97130f8eu},
         {samples / "pcad-ascii/a600_8mb_2008.sch", 0xe3a2b78105fbac0eu},

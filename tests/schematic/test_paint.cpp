@@ -43,6 +43,12 @@ std::vector<const DrawCall*> callsOf(const std::vector<DrawCall>& calls, DrawCal
     return out;
 }
 
+// The centre of the first page's drawing, which fitting puts at the viewport's centre.
+pcad::Point drawingCentre(const std::string& path) {
+    const pcad::Rect r = pcad::loadFile(path).at(0).itemBounds();
+    return {(r.minX + r.maxX) / 2, (r.minY + r.maxY) / 2};
+}
+
 // Zooms about the viewport's centre to the given scale.
 void zoomTo(ViewerCore& core, double scale) { core.zoomAt(512, 384, scale / core.scale()); }
 
@@ -98,10 +104,11 @@ TEST(PaintPcad, ClassOrderMaskAndTheme) {
     }
     // The junction: 0.9 units across, centred on its point.
     const double s = core.scale();
+    const pcad::Point c = drawingCentre(f->path());
     const schematic::Box& dot = calls[2].box;
     EXPECT_NEAR(dot.x1 - dot.x0, 0.9 * s, 1e-5);  // a float diameter
-    EXPECT_NEAR((dot.x0 + dot.x1) / 2, 512 + (30 - 50) * s, 1e-9);
-    EXPECT_NEAR((dot.y0 + dot.y1) / 2, 384 - (30 - 40) * s, 1e-9);
+    EXPECT_NEAR((dot.x0 + dot.x1) / 2, 512 + (30 - c.x) * s, 1e-9);
+    EXPECT_NEAR((dot.y0 + dot.y1) / 2, 384 - (30 - c.y) * s, 1e-9);
     EXPECT_DOUBLE_EQ(calls[2].width, 1.0);
 
     core.setDark(false);
@@ -142,6 +149,7 @@ TEST(PaintPcad, WidthsTextBoxesAndCulling) {
     }
     ASSERT_NE(box, nullptr);
     const double h = box->maxY - box->minY;
+    const pcad::Point c = drawingCentre(f->path());
     for (double px : {2.5, 3.5, 20.0}) {
         zoomTo(core, px / h);
         calls = paint(core);
@@ -156,9 +164,9 @@ TEST(PaintPcad, WidthsTextBoxesAndCulling) {
         EXPECT_NEAR(texts[0]->style.boxWidth, (box->maxX - box->minX) * s, 1e-9);
         EXPECT_EQ(texts[0]->style.align, 0);
         EXPECT_EQ(texts[0]->style.baseline, 0);
-        // The page centre (50, 40) stays at the viewport centre while zooming.
-        EXPECT_NEAR(texts[0]->points[0].x, 512 + (box->minX - 50) * s, 1e-6);
-        EXPECT_NEAR(texts[0]->points[0].y, 384 - (box->minY - 40) * s, 1e-6);
+        // The drawing's centre stays at the viewport centre while zooming.
+        EXPECT_NEAR(texts[0]->points[0].x, 512 + (box->minX - c.x) * s, 1e-6);
+        EXPECT_NEAR(texts[0]->points[0].y, 384 - (box->minY - c.y) * s, 1e-6);
     }
 
     // Only what meets the visible rectangle is drawn.
@@ -176,17 +184,22 @@ TEST(PaintPcad, TextsOfSeveralLines) {
     const std::vector<DrawCall> calls = paint(core);
     const auto texts = callsOf(calls, DrawCall::Text);
     ASSERT_EQ(texts.size(), 4u);
-    const double row = 2.7 * 10;  // one line's height in pixels
+    // One line's height in pixels: a stroke cell of the default height. Each line as long as it
+    // draws: "ab" 2278 and "cd" 2163 of 2048 em, at glyphs 0.9 of the line's height.
+    const double row = 2.7 * 1.32 * 10;
+    const double length[2] = {2278.0 / 2048 * row * 0.9, 2163.0 / 2048 * row * 0.9};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(texts[i]->text, i % 2 ? "cd" : "ab");
-        EXPECT_NEAR(texts[i]->style.height, i < 2 ? row : 2 * 2.7 * 0.33 * 10, 1e-4);
-        EXPECT_NEAR(texts[i]->style.boxWidth, i < 2 ? 2 * 2.7 * 0.33 * 10 : row, 1e-4);
-        EXPECT_EQ(texts[i]->style.angle, i < 2 ? 0 : 90);
+        EXPECT_NEAR(texts[i]->style.height, i < 2 ? row : length[i % 2], 1e-4);
+        EXPECT_NEAR(texts[i]->style.boxWidth, i < 2 ? length[i % 2] : row, 1e-4);
+        // Turned counter-clockwise on the page: reading upwards, minus 90 clockwise on screen.
+        EXPECT_EQ(texts[i]->style.angle, i < 2 ? 0 : -90);
     }
     EXPECT_NEAR(texts[1]->points[0].y - texts[0]->points[0].y, row, 1e-4);
     EXPECT_EQ(texts[1]->points[0].x, texts[0]->points[0].x);
-    EXPECT_NEAR(texts[2]->points[0].x - texts[3]->points[0].x, row, 1e-4);
-    EXPECT_EQ(texts[2]->points[0].y, texts[3]->points[0].y);
+    // Reading upwards the first line lies left of the second, both starting at the bottom.
+    EXPECT_NEAR(texts[3]->points[0].x - texts[2]->points[0].x, row, 1e-4);
+    EXPECT_NEAR(texts[2]->points[0].y, texts[3]->points[0].y, 1e-9);
 }
 
 TEST(PaintPcad, BinaryOpenCirclesBeforeDotsBeforeTexts) {

@@ -1,6 +1,7 @@
 // Tests of the viewer core: opening by extension, pages, layers, fit, zoom, pan, status and export.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -8,7 +9,9 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "pcad/load.h"
 #include "schematic/path_rules.h"
 #include "schematic/viewer_core.h"
 #include "support/compound_file_writer.h"
@@ -176,12 +179,13 @@ std::vector<schematic::Point> linePixels(const ViewerCore& core) {
 TEST(ViewerCoreView, PointsStayPutUnderZoomAndResize) {
     const auto f = asciiFile("(line (pt 0 0) (pt 10 0))");
     ViewerCore core(f->path());
-    // 100 by 80 in 1024 by 768: min(984/100, 728/80) = 9.1, centred on (50, 40).
-    EXPECT_DOUBLE_EQ(core.scale(), 9.1);
+    // The drawing, 10 by 0 (fitted as 10 by 1), in 1024 by 768: min(984/10, 728/1) = 98.4,
+    // centred on (5, 0).
+    EXPECT_DOUBLE_EQ(core.scale(), 98.4);
     auto p = linePixels(core);
     ASSERT_EQ(p.size(), 2u);
-    EXPECT_NEAR(p[0].x, 512 - 50 * 9.1, 1e-9);
-    EXPECT_NEAR(p[0].y, 384 + 40 * 9.1, 1e-9);
+    EXPECT_NEAR(p[0].x, 512 - 5 * 98.4, 1e-9);
+    EXPECT_NEAR(p[0].y, 384, 1e-9);
 
     // The document point under the cursor stays under it.
     core.zoomAt(p[1].x, p[1].y, 3);
@@ -204,27 +208,24 @@ TEST(ViewerCoreView, PointsStayPutUnderZoomAndResize) {
     centre.setViewportSize(0, -5);
     auto s = linePixels(centre);
     ASSERT_EQ(s.size(), 2u);
-    EXPECT_NEAR(s[0].x, 0.5 - 50 * 9.1, 1e-9);
+    EXPECT_NEAR(s[0].x, 0.5 - 50 * 9.84, 1e-9);
     EXPECT_NEAR(s[0].y, 0.5, 1e-9);
 }
 
 TEST(ViewerCoreView, NonFiniteEmptyOrNegativeExtentIsFittedAsOneUnit) {
-    // A non-finite extent is centred on 0, an empty or negative one on its own centre. The page
-    // index keeps only what meets the page, so the line is drawn only on some of these pages.
+    // An empty page is fitted to its rectangle: a non-finite one is centred on 0, an empty or
+    // negative one on its own centre. A page that holds a drawing is fitted to the drawing,
+    // which the index holds and paint draws whatever the rectangle.
     const struct {
         const char* size;
-        double scale;
-        bool drawn;
-    } cases[] = {{"nan inf", 728, false},
-                 {"inf 5", 728.0 / 5, true},
-                 {"1e999 -1e999", 728, false},
-                 {"0 0", 728, true},
-                 {"-0.2 -0.2", 728, false}};
+        double emptyScale;
+    } cases[] = {
+        {"nan inf", 728}, {"inf 5", 728.0 / 5}, {"1e999 -1e999", 728}, {"0 0", 728}, {"-0.2 -0.2", 728}};
     for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(ViewerCore(asciiFile("", ".sch", c.size)->path()).scale(), c.emptyScale) << c.size;
         const auto f = asciiFile("(line (pt 0 0) (pt 0.1 0.1))", ".sch", c.size);
         ViewerCore core(f->path());
-        EXPECT_DOUBLE_EQ(core.scale(), c.scale) << c.size;
-        if (!c.drawn) continue;
+        EXPECT_DOUBLE_EQ(core.scale(), 728) << c.size;
         // The offsets are finite too: the line near the centre is drawn at finite pixels.
         for (int step = 0; step < 2; ++step) {
             const auto p = linePixels(core);
@@ -234,6 +235,31 @@ TEST(ViewerCoreView, NonFiniteEmptyOrNegativeExtentIsFittedAsOneUnit) {
             core.zoomAt(512, 384, 0.5);
         }
     }
+}
+
+// Fit frames what the page holds, not its mostly empty workspace, also where the drawing
+// reaches past the workspace; an empty page is fitted to its rectangle.
+TEST(ViewerCoreView, FitFramesTheDrawing) {
+    const auto small = asciiFile("(line (pt 10 10) (pt 30 20))");
+    ViewerCore core(small->path());
+    EXPECT_DOUBLE_EQ(core.scale(), std::min(984.0 / 20, 728.0 / 10));
+    auto p = linePixels(core);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_NEAR((p[0].x + p[1].x) / 2, 512, 1e-9);
+    EXPECT_NEAR((p[0].y + p[1].y) / 2, 384, 1e-9);
+
+    EXPECT_DOUBLE_EQ(ViewerCore(asciiFile("")->path()).scale(), std::min(984.0 / 100, 728.0 / 80));
+
+    // From inside the 100 by 80 workspace to 100 units past it: drawn whole.
+    const auto past = asciiFile("(line (pt 50 40) (pt 200 40))");
+    ViewerCore wide(past->path());
+    EXPECT_DOUBLE_EQ(wide.scale(), 984.0 / 150);
+    p = linePixels(wide);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_NEAR(p[0].x, 20, 1e-9);
+    EXPECT_NEAR(p[1].x, 1004, 1e-9);
+    wide.zoomAt(1000, 384, 4);  // only the part past the workspace in view
+    EXPECT_EQ(linePixels(wide).size(), 2u);
 }
 
 TEST(ViewerCorePages, NamesSelectionAndLayers) {
@@ -427,7 +453,7 @@ TEST(ViewerCoreSamples, RealFilesOfEachKind) {
         std::vector<std::string> status;
     } samples[] = {
         {"pcad-ascii/pcad_feature_test.sch",
-         {"P-CAD SCH | sheet 1/2 | 369 lines, 2 circles, 15 texts",
+         {"P-CAD SCH | sheet 1/2 | 371 lines, 2 circles, 15 texts",
           "P-CAD SCH | sheet 2/2 | 152 lines, 1 circles, 6 texts"}},
         {"schdoc/via2.SchDoc", {"Altium SchDoc | 1 components, 0 wires, 11 primitives"}},
         {"schdoc/01_SYSTEM.SchDoc", {"Altium SchDoc | 0 components, 0 wires, 14 primitives"}},
@@ -463,6 +489,53 @@ TEST(ViewerCoreSamples, RealFilesOfEachKind) {
         ViewerCore core(pcad.string());
         EXPECT_EQ(core.pageName(0), "Main");
         EXPECT_EQ(core.pageName(1), "IO");
+    }
+}
+
+// One design in both encodings: every sheet whole at Fit, with its buses and pin lines and
+// without the pin texts that the file hides.
+TEST(ViewerCoreSamples, OneDesignInBothEncodings) {
+    const std::filesystem::path root(KG_TESTDATA);
+    const struct {
+        const char* file;
+        std::vector<std::size_t> lines, buses;  // per page
+    } samples[] = {{"pcad-bin/a6008mb2.sch", {1041, 724}, {49, 95}},
+                   {"pcad-ascii/a600_8mb_2008.sch", {1745}, {144}}};
+    const char* svgOut = std::getenv("KG_SVG_OUT");
+    for (const auto& sample : samples) {
+        const std::filesystem::path path = root / sample.file;
+        if (!std::filesystem::exists(path)) continue;
+        SCOPED_TRACE(sample.file);
+        const std::vector<pcad::Page> pages = pcad::loadFile(path.string());
+        ViewerCore core(path.string());
+        ASSERT_EQ(pages.size(), sample.lines.size());
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+            EXPECT_EQ(pages[k].lines.size(), sample.lines[k]);
+            std::size_t buses = 0;
+            for (const pcad::Line& l : pages[k].lines) buses += l.itemClass == pcad::ClassBus;
+            EXPECT_EQ(buses, sample.buses[k]);
+            // The resistors' pin names, which the file hides.
+            for (const pcad::Text& t : pages[k].texts) EXPECT_TRUE(t.text != "A" && t.text != "B") << t.text;
+
+            core.selectPage(k);
+            RecordingTarget target;
+            core.paint(target);
+            std::size_t polylines = 0;
+            for (const DrawCall& c : target.calls) {
+                polylines += c.kind == DrawCall::Polyline;
+                for (const schematic::Point& p : c.points) {
+                    EXPECT_TRUE(p.x >= 19.99 && p.x <= 1004.01 && p.y >= 19.99 && p.y <= 748.01)
+                        << p.x << " " << p.y;
+                }
+            }
+            EXPECT_EQ(polylines, pages[k].lines.size());
+            if (svgOut != nullptr && *svgOut != '\0') {
+                std::filesystem::create_directories(svgOut);
+                core.exportSvg((std::filesystem::path(svgOut) /
+                                ("core_twin_" + path.stem().string() + "_" + std::to_string(k) + ".svg"))
+                                   .string());
+            }
+        }
     }
 }
 

@@ -8,10 +8,11 @@ PcadAsciiBuilder& PcadAsciiBuilder::sheet(const std::string& body) {
 }
 
 std::string PcadAsciiBuilder::text() const {
-    std::string s = "ACCEL_ASCII \"synthetic.sch\"\n\n(asciiHeader\n  (asciiVersion 3 0)\n";
+    std::string s = "ACCEL_ASCII \"" + fileName + "\"\n\n(asciiHeader\n  (asciiVersion 3 0)\n" + asciiHeader;
     if (!units.empty()) s += "  (fileUnits " + units + ")\n";
     s += ")\n(library \"Library_1\"\n" + library + ")\n(netlist \"Netlist_1\"\n" + netlist + ")\n";
-    s += "(schematicDesign \"SchematicDesign_1\"\n(schDesignHeader\n" + header + ")\n" + sheets + ")\n";
+    s += "(schematicDesign \"SchematicDesign_1\"\n(schDesignHeader\n" + header + ")\n" + design + sheets +
+         ")\n";
     return s;
 }
 

@@ -26,9 +26,12 @@ struct PcadAsciiBuilder {
     std::vector<std::uint8_t> bytes() const;
 
     std::string units;
-    std::string library;  // the lists inside "library"
-    std::string netlist;  // the lists inside "netlist"
-    std::string header;   // the lists inside "schDesignHeader"
+    std::string fileName = "synthetic.sch";  // as P-CAD writes it after ACCEL_ASCII
+    std::string asciiHeader;                 // further lists inside "asciiHeader"
+    std::string library;                     // the lists inside "library"
+    std::string netlist;                     // the lists inside "netlist"
+    std::string header;                      // the lists inside "schDesignHeader"
+    std::string design;                      // lists of the design before its sheets ("titleSheet")
     std::string sheets;
     int sheetCount = 0;
 };

@@ -69,16 +69,16 @@ PcadBinaryBuilder& PcadBinaryBuilder::rectTagRaw(std::int32_t top, std::int32_t 
 }
 
 PcadBinaryBuilder& PcadBinaryBuilder::attrTag(std::uint8_t wireFlag, std::uint8_t anchorFlag,
-                                              std::uint16_t sheet) {
+                                              std::uint16_t sheet, std::uint8_t flipFlag) {
     // Unread attribute bytes are filled with 0xEE so that they never pass for a tag.
     raw({0x02, 0x0E, 0x00});
-    u8(wireFlag).u8(0xEE).u8(0xEE).u8(anchorFlag);
-    fill(8, 0xEE);
+    u8(wireFlag).u8(0xEE).u8(0xEE).u8(anchorFlag).u8(flipFlag);
+    fill(7, 0xEE);
     return u16(sheet);
 }
 
 PcadBinaryBuilder& PcadBinaryBuilder::graphic(const PcadGraphic& g) {
-    return pointTag(g.x, g.y).attrTag(0, g.anchorFlag, g.sheet).rectTag(g.rect);
+    return pointTag(g.x, g.y).attrTag(0, g.anchorFlag, g.sheet, g.flipFlag).rectTag(g.rect);
 }
 
 PcadBinaryBuilder& PcadBinaryBuilder::shape(const PcadShape& s) {
@@ -100,8 +100,8 @@ PcadBinaryBuilder& PcadBinaryBuilder::circleChain(std::uint32_t rawWidth, double
 
 PcadBinaryBuilder& PcadBinaryBuilder::junctionMark() { return raw({0x2F, 0x00, 0x00}); }
 
-PcadBinaryBuilder& PcadBinaryBuilder::netRef(std::uint16_t netId) {
-    return raw({0x4B, 0x08, 0x00}).u16(netId).fill(6, 0xEE);
+PcadBinaryBuilder& PcadBinaryBuilder::netRef(std::uint16_t netId, std::uint16_t rotation) {
+    return raw({0x4B, 0x08, 0x00}).u16(netId).u16(0xEEEE).u16(rotation).u16(0xEEEE);
 }
 
 PcadBinaryBuilder& PcadBinaryBuilder::named(std::uint16_t id, const std::string& name) {
@@ -134,10 +134,16 @@ PcadBinaryBuilder& PcadBinaryBuilder::sheet(std::uint8_t number, const std::stri
 
 PcadBinaryBuilder& PcadBinaryBuilder::sheetSized(std::uint8_t number, const std::string& name,
                                                  std::uint8_t flag, std::uint8_t last) {
+    return sheetSized(number, name, flag, {0x01, 0x01, last});
+}
+
+PcadBinaryBuilder& PcadBinaryBuilder::sheetSized(std::uint8_t number, const std::string& name,
+                                                 std::uint8_t flag,
+                                                 std::initializer_list<std::uint8_t> afterName) {
     const std::size_t start = bytes.size();
     const auto length = static_cast<std::uint8_t>(45 + name.size());
     raw({0x2E, length, 0x00, number, 0x00, flag});
-    str(name).raw({0x00, 0x01, 0x01, last});
+    str(name).u8(0x00).raw(afterName);
     return padTo(std::max(bytes.size(), start + 3 + length));
 }
 

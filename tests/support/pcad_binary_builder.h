@@ -21,6 +21,7 @@ struct PcadGraphic {
     std::uint16_t sheet = 1;
     std::uint8_t anchorFlag = 0;
     PcadRect rect;
+    std::uint8_t flipFlag = 0;  // attribute byte 4: the anchored text is flipped
 };
 
 struct PcadShape {
@@ -57,7 +58,8 @@ public:
     PcadBinaryBuilder& rectTag(const PcadRect& r);  // stored top, bottom, left, right
     PcadBinaryBuilder& rectTagRaw(std::int32_t top, std::int32_t bottom, std::int32_t left,
                                   std::int32_t right);
-    PcadBinaryBuilder& attrTag(std::uint8_t wireFlag, std::uint8_t anchorFlag, std::uint16_t sheet);
+    PcadBinaryBuilder& attrTag(std::uint8_t wireFlag, std::uint8_t anchorFlag, std::uint16_t sheet,
+                               std::uint8_t flipFlag = 0xEE);
 
     PcadBinaryBuilder& graphic(const PcadGraphic& g);  // 47 bytes
     PcadBinaryBuilder& shape(const PcadShape& s);      // 58 bytes
@@ -65,8 +67,10 @@ public:
     PcadBinaryBuilder& lineWidth(std::uint32_t rawWidth);  // 9 bytes, directly before a shape
     // 30 bytes, directly before a circle's shape record.
     PcadBinaryBuilder& circleChain(std::uint32_t rawWidth, double cx, double cy);
-    PcadBinaryBuilder& junctionMark();               // 2F 00 00
-    PcadBinaryBuilder& netRef(std::uint16_t netId);  // 11 bytes before a graphic record
+    PcadBinaryBuilder& junctionMark();  // 2F 00 00
+    // 11 bytes before a graphic record: 4B 08 00, the id, two bytes, the port's rotation in
+    // tenths of a degree (unread filler when not given) and two bytes.
+    PcadBinaryBuilder& netRef(std::uint16_t netId, std::uint16_t rotation = 0xEEEE);
 
     // 1D L id name 00, L counting every byte after the length field.
     PcadBinaryBuilder& named(std::uint16_t id, const std::string& name);
@@ -82,6 +86,9 @@ public:
     // 00, number, 00, flag, name, 00 01 01, `last`, then filler up to the record's length.
     PcadBinaryBuilder& sheetSized(std::uint8_t number, const std::string& name, std::uint8_t flag = 0,
                                   std::uint8_t last = 0);
+    // The same with `afterName` in place of 01 01 and `last`.
+    PcadBinaryBuilder& sheetSized(std::uint8_t number, const std::string& name, std::uint8_t flag,
+                                  std::initializer_list<std::uint8_t> afterName);
     // 22 00 00 and the named record of a net name.
     PcadBinaryBuilder& netName(std::uint16_t id, const std::string& name);
     // 2C L, then u16, length u32, 8 bytes, u16, rotation u16 (tenths of a degree), the two

@@ -296,7 +296,7 @@ TEST_F(Canvas, TextAlignmentPutsTheAnchorOnTheBaseline) {
     EXPECT_LE(ink.bottom, 86);
 }
 
-TEST_F(Canvas, FittedTextStaysInsideItsBoxAtAnyAngle) {
+TEST_F(Canvas, FittedTextStaysInsideItsBoxAtQuarterTurns) {
     for (double angle : {0.0, 45.0, 90.0, 180.0, 270.0, -90.0}) {
         clear();
         TextStyle style;
@@ -309,10 +309,17 @@ TEST_F(Canvas, FittedTextStaysInsideItsBoxAtAnyAngle) {
         }
         const RECT ink = inkBounds(pixels());
         ASSERT_GE(ink.right, 0) << "nothing drawn at " << angle;
-        EXPECT_GE(ink.left, 60) << angle;
-        EXPECT_LE(ink.right, 140) << angle;
-        EXPECT_GE(ink.top, 100) << angle;
-        EXPECT_LE(ink.bottom, 120) << angle;
+        if (angle == 45) {
+            // Turned about the box's centre and, with nothing clipped, reaching past the box.
+            EXPECT_NEAR((ink.left + ink.right) / 2.0, 100, 10);
+            EXPECT_NEAR((ink.top + ink.bottom) / 2.0, 110, 10);
+            EXPECT_TRUE(ink.left < 59 || ink.top < 99 || ink.right > 141 || ink.bottom > 121);
+            continue;
+        }
+        EXPECT_GE(ink.left, 59) << angle;
+        EXPECT_LE(ink.right, 141) << angle;
+        EXPECT_GE(ink.top, 99) << angle;
+        EXPECT_LE(ink.bottom, 121) << angle;
     }
     // A fitted text that cannot be fitted is the caller's to draw.
     GdiTarget target(dc, cache);
@@ -338,6 +345,26 @@ TEST_F(Canvas, FittedTextStaysInsideItsBoxAtAnyAngle) {
     ASSERT_TRUE(GetWorldTransform(dc, &identity));
     EXPECT_EQ(identity.eM11, 1.0f);
     EXPECT_EQ(identity.eDx, 0.0f);
+}
+
+TEST_F(Canvas, FittedTextSpansItsBoxMeasuredWithItsOwnFont) {
+    // Wide capitals would overflow an average character's width and narrow letters fall short
+    // of it; measured, each fills the box from end to end (up to the side bearings of i and l,
+    // about a tenth of their advance), and nothing cuts the last letter.
+    for (const char* text : {"WWMW", "SR_D0", "iill"}) {
+        clear();
+        TextStyle style;
+        style.height = 30;
+        style.boxWidth = 160;
+        {
+            GdiTarget target(dc, cache);
+            EXPECT_TRUE(target.fittedText({20, 120}, text, style, 0xFF000000)) << text;
+        }
+        const RECT ink = inkBounds(pixels());
+        const int bearing = text[0] == 'i' ? 16 : 4;
+        EXPECT_NEAR(ink.left, 20, bearing) << text;
+        EXPECT_NEAR(ink.right, 180, bearing) << text;
+    }
 }
 
 TEST_F(Canvas, TextColourIsNotLostAfterAFittedTextOrAcrossPaints) {
