@@ -30,7 +30,11 @@ constexpr double kPi = std::numbers::pi;
 // Buses are drawn 30 mil wide, as the binary reader finds them.
 constexpr double kBusWidth = 0.762;  // millimetres
 
-AsciiPoint pointOf(const SExpr& pt) { return {toDouble(pt.atom(1, ""), 0), toDouble(pt.atom(2, ""), 0)}; }
+// Read in place, with no copy of the two texts: points are most of what a file holds.
+AsciiPoint pointOf(const SExpr& pt) {
+    const SExpr::Children c = pt.children();
+    return {toDouble(c.size() > 1 ? c[1].text() : "", 0), toDouble(c.size() > 2 ? c[2].text() : "", 0)};
+}
 
 // The points of the node's first N "pt" lists, read without building a list of them all
 // (lines and arcs are most of a file's items); returns how many it found, up to N.

@@ -109,6 +109,22 @@ void BM_OpenSample(benchmark::State& state, const char* name) {
                             static_cast<std::int64_t>(file.size()));
 }
 
+// The parse alone of a real file, which the open above includes.
+void BM_ParseSample(benchmark::State& state, const char* name) {
+    const std::vector<std::uint8_t> file = sampleFile(name);
+    if (file.empty()) {
+        state.SkipWithError("sample file missing");
+        return;
+    }
+    for (auto _ : state) {
+        pcad::SExprParser parser(file.data(), file.size());
+        const auto tree = parser.parseAll();
+        benchmark::DoNotOptimize(&tree);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file.size()));
+}
+
 // 4 MiB of one short list over and over: "()" empty lists, "(a) " a list holding an atom.
 std::vector<std::uint8_t> listDense(const std::string& unit) {
     std::string s;
@@ -146,6 +162,7 @@ void BM_ParsePeakHeap(benchmark::State& state, const char* unit) {
 
 BENCHMARK_CAPTURE(BM_OpenSample, a600_8mb_2008, "a600_8mb_2008.sch")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenSample, pcad_feature_test, "pcad_feature_test.sch")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ParseSample, a600_8mb_2008, "a600_8mb_2008.sch")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseListDense, EmptyLists, "()")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseListDense, ListsOfAnAtom, "(a) ")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParsePeakHeap, EmptyLists, "()")->Unit(benchmark::kMillisecond)->Iterations(1);
