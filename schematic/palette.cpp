@@ -3,6 +3,8 @@
 #include "schematic/palette.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "pcad/paint.h"
 
@@ -27,6 +29,33 @@ constexpr ClassRow kOther = {32, 0xFF141414u, 0xFFECE6E0u};
 
 const ClassRow& rowOf(std::uint8_t itemClass) { return itemClass < 12 ? kRows[itemClass] : kOther; }
 
+std::uint32_t channel(std::uint32_t colour, int k) { return (colour >> (8 * k)) & 0xFF; }
+
+// The relative luminance of a colour's red, green and blue bytes (sRGB), as contrast ratios
+// compare it.
+double luminance(std::uint32_t colour) {
+    static const std::array<double, 256> linear = [] {
+        std::array<double, 256> t{};
+        for (std::size_t v = 0; v < t.size(); ++v) {
+            const double c = static_cast<double>(v) / 255;
+            t[v] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return 0.2126 * linear[channel(colour, 0)] + 0.7152 * linear[channel(colour, 1)] +
+           0.0722 * linear[channel(colour, 2)];
+}
+
+// The colour mixed towards white by k / 255, which keeps its hue.
+std::uint32_t towardsWhite(std::uint32_t colour, std::uint32_t k) {
+    std::uint32_t mixed = colour & 0xFF000000u;
+    for (int i = 0; i < 3; ++i) {
+        const std::uint32_t c = channel(colour, i);
+        mixed |= (c + ((255 - c) * k + 127) / 255) << (8 * i);
+    }
+    return mixed;
+}
+
 }  // namespace
 
 std::uint32_t layerBit(std::uint8_t itemClass) { return rowOf(itemClass).bit; }
@@ -42,6 +71,19 @@ std::uint32_t pcadItemColour(std::uint8_t itemClass, bool dark) {
 }
 
 std::uint32_t schDocThemeColour(std::uint32_t colour, bool dark) {
+    // Readable text wants a contrast ratio of 4.5:1: (L + 0.05) / (background's L + 0.05).
+    static const double least = 4.5 * (luminance(kDarkBackground) + 0.05) - 0.05;
+    if (!dark || luminance(colour) >= least) return colour;
+    // The least mix towards white that reads: white itself always does.
+    std::uint32_t lo = 0, hi = 255;
+    while (hi - lo > 1) {
+        const std::uint32_t mid = (lo + hi) / 2;
+        (luminance(towardsWhite(colour, mid)) >= least ? hi : lo) = mid;
+    }
+    return towardsWhite(colour, hi);
+}
+
+std::uint32_t schDocFillColour(std::uint32_t colour, bool dark) {
     if (!dark) return colour;
     const std::uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
     const std::uint32_t m = std::max({r, g, b});

@@ -16,9 +16,15 @@ std::uint32_t layerBit(std::uint8_t itemClass);
 int drawOrderKey(const pcad::Page& page, const pcad::Item& item);
 // 0xAABBGGRR screen colour of a P-CAD item class in the light or dark theme.
 std::uint32_t pcadItemColour(std::uint8_t itemClass, bool dark);
-// A SchDoc colour as drawn: unchanged in the light theme; in the dark one a colour whose
-// brightest channel is below 110 is lifted so that it becomes 120.
+// The dark theme's background, 0xAABBGGRR.
+inline constexpr std::uint32_t kDarkBackground = 0xFF16100Cu;
+// A SchDoc stroke or text colour as drawn: unchanged in the light theme; in the dark one a colour
+// that reads at less than 4.5:1 (WCAG contrast) on the background is mixed towards white, keeping
+// its hue, just until it reads at 4.5:1.
 std::uint32_t schDocThemeColour(std::uint32_t colour, bool dark);
+// A SchDoc fill colour as drawn: unchanged in the light theme; in the dark one a colour whose
+// brightest channel is below 110 is lifted so that it becomes 120.
+std::uint32_t schDocFillColour(std::uint32_t colour, bool dark);
 // An SBK 0xRRGGBB colour as a 0xAABBGGRR target colour, toned down in the light theme.
 std::uint32_t sbkThemeColour(std::uint32_t rgb, bool dark);
 

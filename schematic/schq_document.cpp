@@ -39,8 +39,8 @@ void paintText(const schq::Primitive& p, const PixelMap& map, DrawTarget& target
 void paintPrimitive(const schq::Primitive& p, const PixelMap& map, DrawTarget& target, bool dark,
                     std::vector<Point>& pts) {
     const double s = map.view.scale;
-    const Colour stroke = schDocThemeColour(p.stroke, dark);
-    const Colour fill = hasFill(p.fill) ? schDocThemeColour(p.fill, dark) : 0;
+    const Colour stroke = p.onOwnFill ? p.stroke : schDocThemeColour(p.stroke, dark);
+    const Colour fill = hasFill(p.fill) ? schDocFillColour(p.fill, dark) : 0;
     const double w = atLeast(p.strokeWidth * s, 0.65);
     switch (p.kind) {
         case schq::Text: paintText(p, map, target, stroke); break;

@@ -47,6 +47,9 @@ struct Primitive {
     PrimitiveKind kind = Polyline;
     Layer layer = Graphics;
     TextAnchor anchor = Start;  // of a text; beside the other small fields to keep the struct short
+    // A text (or its overbars) drawn on the fill of its own frame or note: its colour was chosen
+    // against that fill, not against the sheet, so the dark theme leaves it as it is.
+    bool onOwnFill = false;
     // Bounding box for the index and the query, margin included.
     double minX = 0;
     double minY = 0;

@@ -1,5 +1,5 @@
-// The geometric records of a sheet: polylines, polygons, wires, ellipses, arcs, lines and
-// rectangles.
+// The geometric records of a sheet: polylines, polygons, wires, buses and bus entries, ellipses,
+// arcs, lines and rectangles.
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -14,6 +14,13 @@ namespace schq {
 namespace {
 
 constexpr std::uint32_t kDefaultArea = 0xFFB0F5FC;
+// A bus is drawn visibly wider than the wires that it gathers: 3 units at the width of a thin wire.
+constexpr double kBusWidening = 2;
+
+// Solid, and not see-through: a transparent shape shows what lies beneath it.
+bool isFilled(const RecordView& record) {
+    return isTrue(record, "ISSOLID") && !isTrue(record, "TRANSPARENT");
+}
 
 }  // namespace
 
@@ -31,6 +38,15 @@ std::vector<Point> readVertices(const RecordView& record, double sheetHeight) {
         points.push_back({getDouble(record, xKey, 0.0), sheetHeight - getDouble(record, yKey, 0.0)});
     }
     return points;
+}
+
+void addVertexEnds(const RecordView& record, double sheetHeight, std::vector<FixedPoint>& ends) {
+    const int n = std::clamp(getInt(record, "LOCATIONCOUNT", 0), 0, kMaxVertices);
+    if (n < 2) return;
+    const std::string last = std::to_string(n);
+    for (const std::string& k : {std::string("1"), last})
+        ends.push_back(
+            fixedOf({getDouble(record, "X" + k, 0.0), sheetHeight - getDouble(record, "Y" + k, 0.0)}));
 }
 
 const std::vector<Point>& ArcTurns::of(double startAngle, double sweepAngle, int n) {
@@ -60,7 +76,7 @@ void SheetBuilder::addArc(const RecordView& record, bool ellipse, std::uint32_t 
     const double sweep = std::fmod(end - start + 360000.0, 360.0);
     if (std::fabs(end - start) >= 359.99 || sweep < 0.0001) {
         const std::uint32_t fill =
-            ellipse && isTrue(record, "ISSOLID") ? getColour(record, "AREACOLOR", kDefaultArea) : kNoFill;
+            ellipse && isFilled(record) ? getColour(record, "AREACOLOR", kDefaultArea) : kNoFill;
         addEllipse(c, rx, ry, stroke, fill, Graphics, strokeWidth);
         return;
     }
@@ -81,8 +97,7 @@ void SheetBuilder::addGraphic(const RecordView& record, int type, std::uint32_t 
             addPath(Polyline, readVertices(record, sheetHeight), Graphics, stroke, width, kNoFill);
             return;
         case kPolygonRecord: {
-            const std::uint32_t fill =
-                isTrue(record, "ISSOLID") ? getColour(record, "AREACOLOR", stroke) : kNoFill;
+            const std::uint32_t fill = isFilled(record) ? getColour(record, "AREACOLOR", stroke) : kNoFill;
             addPath(Polygon, readVertices(record, sheetHeight), Graphics, stroke, width, fill);
             return;
         }
@@ -94,14 +109,25 @@ void SheetBuilder::addGraphic(const RecordView& record, int type, std::uint32_t 
         case kArcRecord: addArc(record, type == kEllipseRecord, stroke, width); return;
         case kLineRecord: addLine(location(record), corner(record), Graphics, stroke, width); return;
         case kRectangleRecord: {
-            const std::uint32_t fill = isTrue(record, "ISSOLID") && !isTrue(record, "TRANSPARENT")
-                                           ? getColour(record, "AREACOLOR", kDefaultArea)
-                                           : kNoFill;
+            const std::uint32_t fill =
+                isFilled(record) ? getColour(record, "AREACOLOR", kDefaultArea) : kNoFill;
             addPath(Rectangle, {location(record), corner(record)}, Graphics, stroke, width, fill);
             return;
         }
         default: return;
     }
+}
+
+void SheetBuilder::addBus(const RecordView& record) {
+    // Widths 0 and 1 both draw as the thinnest bus.
+    const double width = borderWidth(getInt(record, "LINEWIDTH", 0), 1) + kBusWidening;
+    addPath(Polyline, readVertices(record, sheetHeight), Wires, getColour(record, "COLOR", kBlack), width,
+            kNoFill);
+}
+
+void SheetBuilder::addBusEntry(const RecordView& record) {
+    addLine(location(record), corner(record), Wires, getColour(record, "COLOR", kBlack),
+            borderWidth(getInt(record, "LINEWIDTH", 0), 1));
 }
 
 }  // namespace schq

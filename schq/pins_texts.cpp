@@ -12,18 +12,17 @@ namespace {
 constexpr std::uint32_t kPinColour = 0xFF433730;
 constexpr double kPinStroke = 0.56;
 constexpr double kOuterEdgeRadius = 2.5;
-constexpr std::uint32_t kPinNameColour = 0xFF443024;
-constexpr double kPinNameSize = 6.7;
-constexpr std::uint32_t kPinNumberColour = 0xFF70615A;
-constexpr double kPinNumberSize = 5.8;
-
-// dy that puts the baseline a little below the anchor, for pins.
-constexpr double kLabelDy = 0.25;
+// Along the pin from its base point: the name's near end inside the body, the number's outside.
+constexpr double kPinNameGap = 5;
+constexpr double kPinNumberGap = 8;
+// The number's baseline from the pin line.
+constexpr double kPinNumberLift = 1;
 
 }  // namespace
 
-void SheetBuilder::addTextRecord(const RecordView& record, Layer layer, std::string text) {
-    const std::string_view source = text.empty() ? record.find("TEXT").value_or("") : std::string_view(text);
+void SheetBuilder::addTextRecord(const RecordView& record, Layer layer, std::string text, bool plain) {
+    const bool asGiven = !text.empty();
+    const std::string_view source = asGiven ? std::string_view(text) : record.find("TEXT").value_or("");
     if (source.empty()) return;
 
     const Point at = location(record);
@@ -48,53 +47,56 @@ void SheetBuilder::addTextRecord(const RecordView& record, Layer layer, std::str
 
     // Lines stack downwards on the sheet whatever the rotation; empty lines keep their place.
     forEachTextLine(source, [&](int k, std::string_view line) {
-        addText({at.x, at.y + size * kLineSpacing * k}, std::string(line), layer, colour, size, anchor,
-                rotation, dy);
+        const Point lineAt{at.x, at.y + size * kLineSpacing * k};
+        if (asGiven)
+            placeText(lineAt, std::string(line), layer, colour, size, anchor, rotation, dy, plain);
+        else
+            addText(lineAt, std::string(line), layer, colour, size, anchor, rotation, dy);
     });
 }
 
-void SheetBuilder::addPin(const RecordView& record) {
+std::optional<Point> SheetBuilder::addPin(const RecordView& record) {
     const int conglomerate = getInt(record, "PINCONGLOMERATE", 0);
-    if (conglomerate & kPinHidden) return;
+    if (conglomerate & kPinHidden) return std::nullopt;
     const int direction = conglomerate & kPinDirectionMask;
     const Point d = kDirectionSteps[direction];
     // The format leaves a zero length out.
     const double len = getDouble(record, "PINLENGTH", 0.0);
-    if (len < 0 || len > kMaxPinLength) return;
+    if (len < 0 || len > kMaxPinLength) return std::nullopt;
     const Point p = location(record);
-    const bool vertical = direction == 1 || direction == 3;
+    const Point end{p.x + len * d.x, p.y + len * d.y};
 
-    if (len > 0) addLine(p, {p.x + len * d.x, p.y + len * d.y}, Pins, kPinColour, kPinStroke);
+    if (len > 0) addLine(p, end, Pins, kPinColour, kPinStroke);
     // The bubble sits outside the body, touching it at the base point.
     if (record.find("SYMBOL_OUTEREDGE") == "1")
         addEllipse({p.x + kOuterEdgeRadius * d.x, p.y + kOuterEdgeRadius * d.y}, kOuterEdgeRadius,
                    kOuterEdgeRadius, kPinColour, 0xFFFFFFFF, Pins, 0.7);
 
-    if (conglomerate & kPinShowsName) {
-        std::string name = getString(record, "NAME", "");
-        if (!name.empty()) {
-            // The name sits inside the symbol, 4 units from the pin's base point; names of
-            // vertical pins read upwards so that a row of them does not overprint.
-            if (vertical)
-                addText({p.x + 2.1, p.y - 4 * d.y}, std::move(name), PinNames, kPinNameColour, kPinNameSize,
-                        direction == 1 ? End : Start, -90, kLabelDy);
-            else
-                addText({p.x - 4 * d.x, p.y + 2.1}, std::move(name), PinNames, kPinNameColour, kPinNameSize,
-                        direction == 0 ? End : Start, 0, kLabelDy);
-        }
+    const bool showName = conglomerate & kPinShowsName;
+    const bool showNumber = conglomerate & kPinShowsNumber;
+    const std::optional<Point> connection = isUsablePoint(end) ? std::optional(end) : std::nullopt;
+    if (!showName && !showNumber) return connection;
+    // Texts read to the right or, beside vertical pins, upwards: "along" is whether the pin points
+    // the way its texts read, "above" the side of the pin line that is above their baselines.
+    const bool vertical = direction == 1 || direction == 3;
+    const bool along = direction == 0 || direction == 1;
+    const double rotation = vertical ? -90 : 0;
+    const Point above = vertical ? Point{-1, 0} : Point{0, -1};
+    const std::uint32_t colour = getColour(record, "COLOR", kBlack);
+    const double size = systemFontSize();
+    if (showName) {
+        // Inside the body, its capitals centred on the pin line.
+        addText({p.x - kPinNameGap * d.x, p.y - kPinNameGap * d.y}, getString(record, "NAME", ""), PinNames,
+                colour, size, along ? End : Start, rotation, kCapHeight / 2);
     }
-    if (conglomerate & kPinShowsNumber) {
-        std::string number = getString(record, "DESIGNATOR", "");
-        if (!number.empty()) {
-            // The number sits beside the pin line, near its middle.
-            if (vertical)
-                addText({p.x - 2, p.y + 0.45 * len * d.y}, std::move(number), PinNames, kPinNumberColour,
-                        kPinNumberSize, Middle, -90, kLabelDy);
-            else
-                addText({p.x + 0.45 * len * d.x, p.y - 2}, std::move(number), PinNames, kPinNumberColour,
-                        kPinNumberSize, Middle, 0, kLabelDy);
-        }
+    if (showNumber) {
+        // Outside the body along the pin, its baseline just above the pin line.
+        addText({p.x + kPinNumberGap * d.x + kPinNumberLift * above.x,
+                 p.y + kPinNumberGap * d.y + kPinNumberLift * above.y},
+                getString(record, "DESIGNATOR", ""), PinNames, colour, size, along ? Start : End, rotation,
+                0);
     }
+    return connection;
 }
 
 }  // namespace schq

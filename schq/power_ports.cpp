@@ -9,23 +9,19 @@ namespace schq {
 namespace {
 
 constexpr double kPowerStroke = 0.8;
+// A cross-sheet connector's name: from the port along its direction, and below the axis when the
+// port points sideways.
+constexpr double kCrossSheetTextAt = 14;
+constexpr double kCrossSheetTextDrop = 4;
 constexpr double kPowerNameSize = 7.8;
 constexpr int kLastPortStyle = 10;
 // Styles outside 0..10 draw as this one (a bar).
 constexpr int kFallbackPortStyle = 2;
 
-// A symbol point (a, b) lies at P + a·f + b·s: a along the port's direction f, b across it.
-struct PortFrame {
-    Point p;
-    Point f;
-    Point s;
-    Point at(double a, double b) const { return {p.x + a * f.x + b * s.x, p.y + a * f.y + b * s.y}; }
-};
-
 int portStyle(int style) { return style < 0 || style > kLastPortStyle ? kFallbackPortStyle : style; }
 
 // The wave's cubic curve, sampled as 8 segments.
-std::vector<Point> waveCurve(const PortFrame& frame) {
+std::vector<Point> waveCurve(const AxisFrame& frame) {
     constexpr Point kControl[4] = {{5, 3}, {8.7, 3}, {6.3, -3}, {10, -3}};
     constexpr int kSegments = 8;
     std::vector<Point> points;
@@ -46,9 +42,9 @@ std::vector<Point> waveCurve(const PortFrame& frame) {
 
 }  // namespace
 
-std::size_t powerPortShapes(int style) {
+std::size_t powerPortShapes(int style, bool crossSheet) {
     static constexpr std::array<std::size_t, kLastPortStyle + 1> kShapes = {2, 2, 2, 2, 5, 2, 3, 2, 4, 5, 2};
-    return kShapes[static_cast<std::size_t>(portStyle(style))];
+    return crossSheet ? 3 : kShapes[static_cast<std::size_t>(portStyle(style))];
 }
 
 void SheetBuilder::addPowerPort(const RecordView& record) {
@@ -57,22 +53,40 @@ void SheetBuilder::addPowerPort(const RecordView& record) {
     int o = getInt(record, "ORIENTATION", 0) % 4;
     if (o < 0 || o > 2) o = 3;
     const Point f = kDirectionSteps[o];
-    const PortFrame frame{location(record), f, {f.y, -f.x}};
+    const AxisFrame frame = AxisFrame::along(location(record), f);
 
     auto line = [&](double a0, double b0, double a1, double b1) {
         addLine(frame.at(a0, b0), frame.at(a1, b1), Labels, colour, kPowerStroke);
     };
     auto bar = [&](double a, double h) { line(a, -h, a, h); };
-    // A closed shape is filled with the stroke colour; an open one is not filled.
-    auto path = [&](PrimitiveKind kind, std::initializer_list<Point> points) {
+    // Closed shapes are outlines too.
+    auto path = [&](PrimitiveKind kind, std::initializer_list<Point> points, double width = kPowerStroke) {
         std::vector<Point> placed;
         placed.reserve(points.size());
         for (const Point& q : points) placed.push_back(frame.at(q.x, q.y));
-        addPath(kind, std::move(placed), Labels, colour, kPowerStroke, kind == Polygon ? colour : kNoFill);
+        addPath(kind, std::move(placed), Labels, colour, width, kNoFill);
     };
     auto circle = [&](double a, double r) {
         addEllipse(frame.at(a, 0), r, r, colour, kNoFill, Labels, kPowerStroke);
     };
+
+    const bool named = record.find("SHOWNETNAME") != "F";
+    if (isTrue(record, "ISCROSSSHEETCONNECTOR")) {
+        // Two open chevrons pointing back at the wire, in hairlines.
+        addLine(frame.at(0, 0), frame.at(2, 0), Labels, colour, kHairline);
+        path(Polyline, {{7, -5}, {2, 0}, {7, 5}}, kHairline);
+        path(Polyline, {{12, -5}, {7, 0}, {12, 5}}, kHairline);
+        if (!named) return;
+        // Beside the tip when it points sideways, its baseline below the axis; above or below it
+        // otherwise.
+        static constexpr TextAnchor kSheetAnchors[4] = {Start, Middle, End, Middle};
+        static constexpr double kSheetDy[4] = {0, 0, 0, kTopDy};
+        const Point at = frame.at(kCrossSheetTextAt, 0);
+        const double below = o % 2 == 0 ? kCrossSheetTextDrop : 0;
+        addText({at.x, at.y + below}, getString(record, "TEXT", ""), Labels, colour, kPowerNameSize,
+                kSheetAnchors[o], 0, kSheetDy[o]);
+        return;
+    }
 
     double textAt = 15;
     switch (style) {
@@ -134,7 +148,7 @@ void SheetBuilder::addPowerPort(const RecordView& record) {
             break;
     }
 
-    if (record.find("SHOWNETNAME") == "F") return;
+    if (!named) return;
     // Beside the symbol's end when it points sideways; above it or hanging below it otherwise.
     static constexpr TextAnchor kAnchors[4] = {Start, Middle, End, Middle};
     static constexpr double kDy[4] = {kMiddleDy, 0, kMiddleDy, kTopDy};

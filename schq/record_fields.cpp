@@ -185,9 +185,13 @@ std::span<const std::string_view> FieldParser::values(char* body, std::size_t le
 RecordView FieldParser::parse(char* body, std::size_t length, const KeySet& keys) {
     const std::span<const std::string_view> found = values(body, length, keys);
     fields_.clear();
-    for (std::size_t k = 0; k < keys.size(); ++k)
-        if (found[k].data()) fields_.push_back({keys[k], found[k]});
-    return RecordView(fields_.data(), fields_.size());
+    sortedHeads_.clear();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (!found[k].data()) continue;
+        fields_.push_back({keys[k], found[k]});
+        sortedHeads_.push_back(keyWord(keys[k], 0, keys[k].data() + keys[k].size()));
+    }
+    return RecordView(fields_.data(), fields_.size(), sortedHeads_.data());
 }
 
 // Inline: taken for every key that the parser sorts.

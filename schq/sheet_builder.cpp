@@ -17,6 +17,8 @@ constexpr double kMaxRadius = 100000.0;
 constexpr std::size_t kMaxTextBytes = 10000;
 constexpr double kMinFontSize = 4;
 constexpr double kMaxFontSize = 100;
+// A sheet font's size (SIZEn) in points to the size drawn, in sheet units.
+constexpr double kFontScale = 0.9;
 
 }  // namespace
 
@@ -25,7 +27,16 @@ double strokeWidthOf(const RecordView& record) {
         case 1: return 0.95;
         case 2: return 1.7;
         case 3: return 3.0;
-        default: return 0.6;
+        default: return kHairline;
+    }
+}
+
+double borderWidth(int value, double otherwise) {
+    switch (value) {
+        case 1: return 1;
+        case 2: return 3;
+        case 3: return 5;
+        default: return otherwise;
     }
 }
 
@@ -110,9 +121,19 @@ void SheetBuilder::addEllipse(Point centre, double rx, double ry, std::uint32_t 
 
 void SheetBuilder::addText(Point at, std::string text, Layer layer, std::uint32_t colour, double fontSize,
                            TextAnchor anchor, double rotation, double dy) {
-    if (text.empty() || text == "*" || text.front() == '=' || text.size() > kMaxTextBytes ||
-        !isUsablePoint(at))
-        return;
+    if (text == "*" || text.starts_with('=')) return;
+    placeText(at, std::move(text), layer, colour, fontSize, anchor, rotation, dy);
+}
+
+void SheetBuilder::placeText(Point at, std::string text, Layer layer, std::uint32_t colour, double fontSize,
+                             TextAnchor anchor, double rotation, double dy, bool plain) {
+    if (text.empty() || text.size() > kMaxTextBytes || !isUsablePoint(at)) return;
+    OverbarText markup;
+    if (!plain && text.find('\\') != std::string::npos) {
+        markup = stripOverbars(text);
+        if (markup.text.empty()) return;
+        text = std::move(markup.text);
+    }
     // The extent is estimated from the code-point count; no font metrics are needed.
     const double n = static_cast<double>(common::codePoints(text));
     const double w = std::min(std::max(0.95 * fontSize * n, fontSize), 20000.0);
@@ -142,12 +163,21 @@ void SheetBuilder::addText(Point at, std::string text, Layer layer, std::uint32_
         p.maxY = at.y + h + 3;
     }
     out.push_back(std::move(p));
+    addOverbars(out.back(), markup);
 }
 
 double SheetBuilder::fontSizeOf(const RecordView& record) const {
-    const int fontId = getInt(record, "FONTID", 1);
-    const int sheetSize = getInt(sheet, ("SIZE" + std::to_string(fontId)).c_str(), 10);
-    return std::clamp(sheetSize * 0.81, kMinFontSize, kMaxFontSize);
+    return sizeOfFont(getInt(record, "FONTID", 1));
+}
+
+double SheetBuilder::sizeOfFont(int fontId) const {
+    const int sheetSize = getInt(sheet, "SIZE" + std::to_string(fontId), 10);
+    return std::clamp(sheetSize * kFontScale, kMinFontSize, kMaxFontSize);
+}
+
+double SheetBuilder::systemFontSize() {
+    if (systemFontSize_ == 0) systemFontSize_ = sizeOfFont(getInt(sheet, "SYSTEMFONT", 1));
+    return systemFontSize_;
 }
 
 }  // namespace schq

@@ -167,6 +167,8 @@ void writeOpening(std::string& out, const Rect& area) {
     attribute(
         out, "viewBox",
         formatNumber(area.x0) + ' ' + formatNumber(area.y0) + ' ' + formatNumber(w) + ' ' + formatNumber(h));
+    // The face whose advance widths place overbars and wrap text frames.
+    attribute(out, "font-family", "Arial, sans-serif");
     out += ">\n<rect";
     numberAttribute(out, "x", area.x0);
     numberAttribute(out, "y", area.y0);
@@ -233,6 +235,8 @@ void writeText(std::string& out, const Primitive& p, const Paint& paint) {
         attribute(
             out, "transform",
             "rotate(" + formatNumber(p.rotation) + ' ' + formatNumber(p.x) + ' ' + formatNumber(p.y) + ')');
+    // Runs of spaces (columns typed with spaces) are kept.
+    if (p.text.find("  ") != std::string::npos) attribute(out, "xml:space", "preserve");
     out += '>';
     out += xmlEscape(p.text);
     out += "</text>\n";

@@ -1,43 +1,49 @@
-// Text frames: a box, filled or bordered as the record asks, with its text laid out inside it.
+// Text frames: a box, filled or bordered as the record asks, with its text laid out inside it; and
+// notes, frames whose bottom-right corner is folded over.
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "common/utf8.h"
 #include "schq/sheet_builder.h"
 
 namespace schq {
 namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
-constexpr double kDefaultMargin = 2;
-// A character's width in font sizes: wrapping estimates a line's width without font metrics.
-constexpr double kCharWidth = 0.6;
+// A note's folded corner, and all that a collapsed note shows of it, is this large.
+constexpr double kNoteFold = 10;
 
-// Breaks a paragraph at spaces into lines of at most `maxChars` code points and hands each to
-// emit, until emit returns false; a word longer than that stays whole on its own line. A
-// paragraph without words still takes one (empty) line. Returns what the last emit returned.
+// A colour darkened to 80 %, its alpha kept.
+std::uint32_t darkened(std::uint32_t colour) {
+    std::uint32_t out = colour & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) out |= ((((colour >> shift) & 0xFF) * 4 + 2) / 5) << shift;
+    return out;
+}
+
+// Breaks a paragraph into lines no wider than `width` em and hands each to emit, until emit returns
+// false. A line ends before the word that would overflow it, and the spaces there are dropped;
+// spaces inside a line, and those that start the paragraph, are kept. A word wider than a line
+// stays whole on its own line; a paragraph without words still takes one line. Returns what the
+// last emit returned.
 template <typename Emit>
-bool wrapParagraph(std::string_view text, double maxChars, Emit&& emit) {
-    bool open = false;
-    std::size_t begin = 0;  // the current line is text[begin, end), `chars` code points
+bool wrapParagraph(std::string_view text, double width, Emit&& emit) {
+    std::size_t begin = 0;  // the current line is text[begin, end), `used` em wide
     std::size_t end = 0;
-    std::size_t chars = 0;
+    double used = 0;
+    bool hasWord = false;
     for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        const std::size_t wordEnd = std::min(text.find(' ', i), text.size());
-        const std::size_t joined = chars + common::codePoints(text.substr(end, wordEnd - end));
-        if (open && static_cast<double>(joined) <= maxChars) {
-            chars = joined;
+        const std::size_t wordStart = text.find_first_not_of(' ', i);
+        if (wordStart == std::string_view::npos) break;
+        const std::size_t wordEnd = std::min(text.find(' ', wordStart), text.size());
+        const double joined = used + drawnAdvanceEm(text.substr(end, wordEnd - end));
+        if (!hasWord || joined <= width) {
+            used = joined;
         } else {
-            if (open && !emit(text.substr(begin, end - begin))) return false;
-            open = true;
-            begin = i;
-            chars = common::codePoints(text.substr(i, wordEnd - i));
+            if (!emit(text.substr(begin, end - begin))) return false;
+            begin = wordStart;
+            used = drawnAdvanceEm(text.substr(wordStart, wordEnd - wordStart));
         }
+        hasWord = true;
         end = wordEnd;
         i = wordEnd;
     }
@@ -46,15 +52,10 @@ bool wrapParagraph(std::string_view text, double maxChars, Emit&& emit) {
 
 }  // namespace
 
-void SheetBuilder::addTextFrame(const RecordView& record) {
+void SheetBuilder::addTextFrame(const RecordView& record, std::string_view text, bool plain) {
     // The location is the lower-left corner, the corner point the upper-right one.
     const Point a = location(record);
     const Point b = corner(record);
-    const double left = std::min(a.x, b.x);
-    const double right = std::max(a.x, b.x);
-    const double top = std::min(a.y, b.y);
-    const double bottom = std::max(a.y, b.y);
-
     const bool solid = isTrue(record, "ISSOLID");
     const bool border = isTrue(record, "SHOWBORDER");
     if (solid || border) {
@@ -64,20 +65,52 @@ void SheetBuilder::addTextFrame(const RecordView& record) {
         addPath(Rectangle, {a, b}, Graphics, stroke, border ? strokeWidthOf(record) : 0,
                 solid ? area : kNoFill);
     }
+    addFrameText(record, {a.x, a.y, b.x, b.y}, text, plain, kFrameMargin, solid);
+}
 
-    const std::string_view text = record.find("TEXT").value_or("");
+void SheetBuilder::addNote(const RecordView& record, std::string_view text, bool plain) {
+    // The location is the lower-left corner, the corner point the upper-right one.
+    const Point a = location(record);
+    const Point b = corner(record);
+    const double left = std::min(a.x, b.x);
+    const double top = std::min(a.y, b.y);
+    const bool collapsed = isTrue(record, "COLLAPSED");
+    const double right = collapsed ? left + kNoteFold : std::max(a.x, b.x);
+    const double bottom = collapsed ? top + kNoteFold : std::max(a.y, b.y);
+    const std::uint32_t area = getColour(record, "AREACOLOR", kWhite);
+    const std::uint32_t stroke = getColour(record, "COLOR", kBlack);
+    addPath(
+        Polygon,
+        {{left, bottom}, {left, top}, {right, top}, {right, bottom - kNoteFold}, {right - kNoteFold, bottom}},
+        Graphics, stroke, kHairline, area);
+    addPath(
+        Polygon,
+        {{right - kNoteFold, bottom - kNoteFold}, {right - kNoteFold, bottom}, {right, bottom - kNoteFold}},
+        Graphics, stroke, kHairline, darkened(area));
+    if (!collapsed) addFrameText(record, {left, top, right, bottom}, text, plain, kNoteMargin, true);
+}
+
+void SheetBuilder::addFrameText(const RecordView& record, const Rect& box, std::string_view given, bool plain,
+                                double defaultMargin, bool onOwnFill) {
+    const bool asGiven = !given.empty();
+    const std::string_view text = asGiven ? given : record.find("TEXT").value_or("");
     if (text.empty()) return;
+    const double left = std::min(box.x0, box.x1);
+    const double right = std::max(box.x0, box.x1);
+    const double top = std::min(box.y0, box.y1);
+    const double bottom = std::max(box.y0, box.y1);
     const std::uint32_t colour = getColour(record, "TEXTCOLOR", kBlack);
     const double size = fontSizeOf(record);
-    const double margin = getDouble(record, "TEXTMARGIN", kDefaultMargin);
-    TextAnchor anchor = Start;
-    double x = left + margin;
-    switch (getInt(record, "ALIGNMENT", 1)) {
-        case 2:
-            anchor = Middle;
-            x = (left + right) / 2;
+    const double margin = getDouble(record, "TEXTMARGIN", defaultMargin);
+    // Centred unless the record says left (1) or right (2); the format leaves 0 out.
+    TextAnchor anchor = Middle;
+    double x = (left + right) / 2;
+    switch (getInt(record, "ALIGNMENT", 0)) {
+        case 1:
+            anchor = Start;
+            x = left + margin;
             break;
-        case 3:
+        case 2:
             anchor = End;
             x = right - margin;
             break;
@@ -85,26 +118,32 @@ void SheetBuilder::addTextFrame(const RecordView& record) {
     }
     const bool wrap = isTrue(record, "WORDWRAP");
     const bool clip = isTrue(record, "CLIPTORECT");
-    const double maxChars = (right - left - 2 * margin) / (kCharWidth * size);
+    const double width = (right - left - 2 * margin) / size;
 
     // Lines hang from the top margin, one below the other.
     int row = 0;
     auto emit = [&](std::string_view line) {
         const double y = top + margin + row * kLineSpacing * size;
         if (row >= kMaxTextLines || (clip && y > bottom)) return false;
-        addText({x, y}, std::string(line), Labels, colour, size, anchor, 0, kTopDy);
+        if (asGiven)
+            placeText({x, y}, std::string(line), Labels, colour, size, anchor, 0, kTopDy, plain);
+        else
+            addText({x, y}, std::string(line), Labels, colour, size, anchor, 0, kTopDy);
         ++row;
         return true;
     };
+    const std::size_t first = out.size();
     int paragraph = 0;
     bool going = true;
     forEachTextLine(text, [&](int k, std::string_view line) {
         // Empty paragraphs before this one keep their lines.
         for (; going && paragraph < k; ++paragraph) going = emit({});
         if (!going) return;
-        going = wrap ? wrapParagraph(line, maxChars, emit) : emit(line);
+        going = wrap ? wrapParagraph(line, width, emit) : emit(line);
         paragraph = k + 1;
     });
+    if (onOwnFill)
+        for (std::size_t i = first; i < out.size(); ++i) out[i].onOwnFill = true;
 }
 
 }  // namespace schq

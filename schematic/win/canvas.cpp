@@ -1,5 +1,6 @@
 // The canvas: paints the current page through a back buffer, turns the mouse and keys into pan,
 // zoom, page changes and the layer menu.
+#include "schematic/palette.h"
 #include "schematic/win/gdi_target.h"
 #include "schematic/win/view_state.h"
 
@@ -178,7 +179,7 @@ LRESULT canvasMessage(HWND canvas, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-COLORREF backgroundColour(bool dark) { return dark ? RGB(0x0C, 0x10, 0x16) : RGB(0xFF, 0xFF, 0xFF); }
+COLORREF backgroundColour(bool dark) { return dark ? kDarkBackground & 0xFFFFFF : RGB(0xFF, 0xFF, 0xFF); }
 
 bool BackBuffer::ensure(HDC windowDc, int w, int h) {
     if (dc && width == w && height == h) return true;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "pcad/load.h"
@@ -68,12 +69,26 @@ TEST(ScreenPalette, PcadClassesLayersAndColours) {
 
 TEST(ScreenPalette, ThemeColours) {
     using schematic::sbkThemeColour;
+    using schematic::schDocFillColour;
     using schematic::schDocThemeColour;
-    EXPECT_EQ(schDocThemeColour(0xFF000000u, true), 0xFF787878u);
-    EXPECT_EQ(schDocThemeColour(0xFF6E0000u, true), 0xFF6E0000u);
+    // Strokes and texts that read at less than 4.5:1 on the dark background are mixed towards
+    // white until they do: navy, maroon, black, blue, a dark green, a grey with alpha 0.
+    EXPECT_EQ(schDocThemeColour(0xFF800000u, true), 0xFFBA7575u);
+    EXPECT_EQ(schDocThemeColour(0xFF000080u, true), 0xFF6666B3u);
+    EXPECT_EQ(schDocThemeColour(0xFF000000u, true), 0xFF7B7B7Bu);
+    EXPECT_EQ(schDocThemeColour(0xFF6E0000u, true), 0xFFB17676u);
+    EXPECT_EQ(schDocThemeColour(0xFF0A6D00u, true), 0xFF3E8C36u);
+    EXPECT_EQ(schDocThemeColour(0x00102030u, true), 0x00717A84u);
+    // Bright colours, red among them (4.77:1), stay; so does everything in the light theme.
+    EXPECT_EQ(schDocThemeColour(0xFF00FFFFu, true), 0xFF00FFFFu);
+    EXPECT_EQ(schDocThemeColour(0xFF0000FFu, true), 0xFF0000FFu);
     EXPECT_EQ(schDocThemeColour(0xFF000000u, false), 0xFF000000u);
-    EXPECT_EQ(schDocThemeColour(0x00102030u, true), 0x00586878u);  // alpha kept, brightest 120
-    EXPECT_EQ(schDocThemeColour(0xFF0A6D00u, true), 0xFF15780Bu);
+    // Fills keep their rule: the brightest channel below 110 is lifted to 120.
+    EXPECT_EQ(schDocFillColour(0xFF000000u, true), 0xFF787878u);
+    EXPECT_EQ(schDocFillColour(0xFF6E0000u, true), 0xFF6E0000u);
+    EXPECT_EQ(schDocFillColour(0xFF000000u, false), 0xFF000000u);
+    EXPECT_EQ(schDocFillColour(0x00102030u, true), 0x00586878u);  // alpha kept, brightest 120
+    EXPECT_EQ(schDocFillColour(0xFF0A6D00u, true), 0xFF15780Bu);
     EXPECT_EQ(sbkThemeColour(0x09E52C, true), 0xFF2CE509u);
     EXPECT_EQ(sbkThemeColour(0x09E52C, false), 0xFF27A210u);
     EXPECT_EQ(sbkThemeColour(0xFFFFFF, false), 0xFFB4B4B4u);
@@ -249,6 +264,24 @@ std::unique_ptr<TempFile> schDocSheet() {
     return b.write();
 }
 
+// Dark theme: black text on a note's or a solid frame's own light fill keeps its colour; the same
+// text on the sheet (a frame without fill) is lightened to read on the dark background.
+TEST(PaintSchDoc, TextOnItsOwnFillKeepsItsColourInTheDarkTheme) {
+    kgtest::SchDocBuilder b;
+    b.add("|RECORD=209|LOCATION.X=100|LOCATION.Y=100|CORNER.X=300|CORNER.Y=200|AREACOLOR=12648447|TEXT=Note");
+    b.add("|RECORD=28|LOCATION.X=400|LOCATION.Y=100|CORNER.X=600|CORNER.Y=200|ISSOLID=T|TEXT=Solid");
+    b.add("|RECORD=28|LOCATION.X=700|LOCATION.Y=100|CORNER.X=900|CORNER.Y=200|TEXT=Open");
+    const auto file = b.write();
+    ViewerCore core(file->path());
+    std::map<std::string, schematic::Colour> colours;
+    const std::vector<DrawCall> calls = paint(core);
+    for (const DrawCall* t : callsOf(calls, DrawCall::Text)) colours[t->text] = t->stroke;
+    EXPECT_EQ(colours["Note"], 0xFF000000u);
+    EXPECT_EQ(colours["Solid"], 0xFF000000u);
+    EXPECT_EQ(colours["Open"], schematic::schDocThemeColour(0xFF000000u, true));
+    EXPECT_NE(colours["Open"], 0xFF000000u);
+}
+
 TEST(PaintSchDoc, KindsStylesAndColours) {
     const auto file = schDocSheet();
     ViewerCore core(file->path());
@@ -268,7 +301,7 @@ TEST(PaintSchDoc, KindsStylesAndColours) {
     EXPECT_NEAR(wire->points[0].x, at(100, 60).x, 1e-9);
     EXPECT_NEAR(wire->points[0].y, at(100, 60).y, 1e-9);
     EXPECT_NEAR(wire->points[2].y, at(200, 160).y, 1e-9);
-    EXPECT_EQ(wire->stroke, 0xFF787878u);
+    EXPECT_EQ(wire->stroke, 0xFF7B7B7Bu);
     EXPECT_EQ(wire->fill, 0u);
 
     // The junction dot, an ellipse around its centre.
@@ -292,6 +325,10 @@ TEST(PaintSchDoc, KindsStylesAndColours) {
     EXPECT_NE(closed[0]->fill, 0u);
     EXPECT_EQ(closed[1]->fill, 0u);
     EXPECT_EQ(closed[2]->points.size(), 3u);
+    // The polygon is filled with its stroke colour, which the dark theme lightens for the outline
+    // alone.
+    EXPECT_EQ(closed[2]->stroke, 0xFF837C75u);
+    EXPECT_EQ(closed[2]->fill, schematic::schDocFillColour(0xFF453B30u, true));
 
     // Texts: the name of the upward power port is centred above it, the rotated text is centred.
     const auto texts = callsOf(calls, DrawCall::Text);

@@ -456,8 +456,8 @@ TEST(ViewerCoreSamples, RealFilesOfEachKind) {
          {"P-CAD SCH | sheet 1/2 | 371 lines, 2 circles, 15 texts",
           "P-CAD SCH | sheet 2/2 | 152 lines, 1 circles, 6 texts"}},
         {"schdoc/via2.SchDoc", {"Altium SchDoc | 1 components, 0 wires, 11 primitives"}},
-        {"schdoc/01_SYSTEM.SchDoc", {"Altium SchDoc | 0 components, 0 wires, 14 primitives"}},
-        {"schdoc/ThunderScope_Main.SchDoc", {"Altium SchDoc | 33 components, 90 wires, 506 primitives"}},
+        {"schdoc/01_SYSTEM.SchDoc", {"Altium SchDoc | 0 components, 0 wires, 17 primitives"}},
+        {"schdoc/ThunderScope_Main.SchDoc", {"Altium SchDoc | 33 components, 90 wires, 735 primitives"}},
     };
     const char* svgOut = std::getenv("KG_SVG_OUT");
     for (const auto& sample : samples) {

@@ -182,7 +182,7 @@ TEST(SchqDocument, SmallAndLargeQueriesAgreeWithEveryBox) {
     }
 }
 
-// A pin (line, name of size 6.7) and a power port (stub, name of size 7.8).
+// A pin (line, name in the system font, size 9) and a power port (stub, name of size 7.8).
 TEST(SchqDocument, SmallTextsAreCulledOnlyWhenAsked) {
     const Document d =
         readSheet(1150, 760,
@@ -194,12 +194,12 @@ TEST(SchqDocument, SmallTextsAreCulledOnlyWhenAsked) {
     ASSERT_EQ(d.primitives()[1].layer, schq::PinNames);
     ASSERT_EQ(d.primitives()[4].kind, schq::Text);
     const Rect all{0, 0, 200, 200};
-    EXPECT_EQ(d.query(all, {0x1F, true, 0.74}), (Indices{0, 2, 3, 4}));
-    EXPECT_EQ(d.query(all, {0x1F, true, 0.75}), (Indices{0, 1, 2, 3, 4}));
+    EXPECT_EQ(d.query(all, {0x1F, true, 0.55}), (Indices{0, 2, 3, 4}));
+    EXPECT_EQ(d.query(all, {0x1F, true, 0.56}), (Indices{0, 1, 2, 3, 4}));
     EXPECT_EQ(d.query(all, {0x1F, true, 0.41}), (Indices{0, 2, 3}));
     EXPECT_EQ(d.query(all, {0x1F, true, 0.42}), (Indices{0, 2, 3, 4}));
     // Pin names go below 5 pixels, other texts only below 3.2.
-    EXPECT_EQ(d.query(all, {0x1F, true, 0.66}), (Indices{0, 2, 3, 4}));
+    EXPECT_EQ(d.query(all, {0x1F, true, 0.5}), (Indices{0, 2, 3, 4}));
     // Lines are never culled, however small the scale.
     EXPECT_EQ(d.query(all, {0x1F, true, 0.01}), (Indices{0, 2, 3}));
     EXPECT_EQ(d.query(all, {0x1F, false, 0.01}), (Indices{0, 1, 2, 3, 4}));

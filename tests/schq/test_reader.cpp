@@ -146,7 +146,7 @@ TEST(SchqReader, CountsAndDispatch) {
     b.add("|RECORD=29|LOCATION.X=10|LOCATION.Y=0");
     b.add("|RECORD=25|TEXT=NET|LOCATION.X=1|LOCATION.Y=1");
     b.add("|RECORD=17|STYLE=7|TEXT=GND");
-    b.add("|RECORD=15|LOCATION.X=0|LOCATION.Y=0");  // unhandled type
+    b.add("|RECORD=22|LOCATION.X=0|LOCATION.Y=0");  // unhandled type
     for (const char* type : {"4", "28", "32", "33", "34", "41"})
         b.add(std::string("|RECORD=") + type + "|TEXT=T" + type);
     b.addBinary(12);
@@ -170,8 +170,8 @@ TEST(SchqReader, CountsAndDispatch) {
     EXPECT_EQ(p[0].kind, schq::Polyline);
     EXPECT_EQ(p[0].stroke, 0xFF453B30u);
     EXPECT_EQ(p[1].kind, schq::Circle);
-    EXPECT_EQ(p[1].stroke, 0xFF202080u);
-    EXPECT_EQ(p[1].fill, 0xFF202080u);
+    EXPECT_EQ(p[1].stroke, 0xFF800000u);  // navy, whatever the record's colour
+    EXPECT_EQ(p[1].fill, 0xFF800000u);
     EXPECT_EQ(p[1].rx, 1.85);
     EXPECT_EQ(p[1].strokeWidth, 0);
     EXPECT_EQ(p[1].y, 760);
@@ -216,7 +216,7 @@ TEST(SchqReader, ParametersAndPartLetters) {
 // A text frame: its box, then its text inside the margin from the top, wrapped, aligned and clipped.
 TEST(SchqReader, TextFrames) {
     SchDocBuilder b;
-    // Inner width 90 at size 8.1: 18 characters a line; the frame's bottom is 30 below its top.
+    // Inner width 90 at size 9: 10 em a line; the frame's bottom is 30 below its top.
     b.add(
         "|RECORD=28|LOCATION.X=100|LOCATION.Y=600|CORNER.X=200|CORNER.Y=630|ISSOLID=T|SHOWBORDER=T"
         "|AREACOLOR=255|COLOR=65280|TEXTMARGIN=5|WORDWRAP=T|ALIGNMENT=2|CLIPTORECT=T"
@@ -238,15 +238,40 @@ TEST(SchqReader, TextFrames) {
     EXPECT_EQ(textsOf(d), (std::vector<std::string>{"alpha beta gamma", "delta", "abcdefghijklmnopqrstuvwxyz",
                                                     "not wrapped at all"}));
     for (int k = 3; k < 6; ++k) {
-        EXPECT_EQ(p[k].anchor, schq::Middle);
-        EXPECT_EQ(p[k].x, 150);
-        EXPECT_DOUBLE_EQ(p[k].y, 135 + (k - 3) * 8.1 * 1.18);
+        EXPECT_EQ(p[k].anchor, schq::End);
+        EXPECT_EQ(p[k].x, 195);
+        EXPECT_DOUBLE_EQ(p[k].y, 135 + (k - 3) * 9 * 1.18);
         EXPECT_EQ(p[k].dy, 0.72);
         EXPECT_EQ(p[k].stroke, 0xFF000000u);
     }
-    EXPECT_EQ(p[6].anchor, schq::End);
-    EXPECT_EQ(p[6].x, 338);
+    EXPECT_EQ(p[6].anchor, schq::Middle);  // an alignment past right is centred
+    EXPECT_EQ(p[6].x, 320);
     EXPECT_EQ(p[6].y, 132);
+}
+
+// Frames centre unless told left or right, wrap by the widths of the letters, and keep the
+// spaces typed inside a line.
+TEST(SchqReader, TextFramesAlignMeasureAndKeepSpaces) {
+    SchDocBuilder b;
+    // Inner width 30 at size 9: 3.33 em, which "illi illi illi" (3.22 em) fits and "WWW WWW" does not.
+    const std::string frame = "|RECORD=28|LOCATION.X=0|LOCATION.Y=600|CORNER.X=34|CORNER.Y=700|WORDWRAP=T";
+    b.add(frame + "|TEXT=illi illi illi");
+    b.add(frame + "|ALIGNMENT=0|TEXT=WWW WWW");
+    b.add(frame + "|ALIGNMENT=1|TEXT=  a  b");
+    b.add(frame + "|ALIGNMENT=1|TEXT=wide  WWWWW  x");
+    const Document d = read(b);
+    EXPECT_EQ(textsOf(d),
+              (std::vector<std::string>{"illi illi illi", "WWW", "WWW", "  a  b", "wide", "WWWWW", "x"}));
+    const auto& p = d.primitives();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(p[k].anchor, schq::Middle);
+        EXPECT_EQ(p[k].x, 17);
+    }
+    EXPECT_EQ(p[3].anchor, schq::Start);
+    EXPECT_EQ(p[3].x, 2);
+    const std::string svg = schq::exportSvg(d, {0x1F, false, 1});
+    EXPECT_NE(svg.find("xml:space=\"preserve\">  a  b</text>"), std::string::npos);
+    EXPECT_NE(svg.find("dy=\"0.72em\">wide</text>"), std::string::npos);
 }
 
 // The reader's first look at a record sees "%UTF8%" fields as the whole record does: they
@@ -274,8 +299,8 @@ TEST(SchqReader, VisibilityOfPartsAndDisplayModes) {
                                    "|CORNER.Y=" + std::to_string(y) + extra));
     };
     line(comp, "|OWNERPARTID=1", 1);                         // other part: hidden
-    line(comp, "|OWNERPARTID=2", 2);                         // current part, no display mode
-    line(comp, "|OWNERPARTID=-1", 3);                        // all parts
+    line(comp, "|OWNERPARTID=2", 2);                         // no display mode: mode 0, hidden
+    line(comp, "|OWNERPARTID=-1", 3);                        // the same
     line(comp, "|OWNERPARTID=2|OWNERPARTDISPLAYMODE=0", 4);  // other display mode: hidden
     line(comp, "|OWNERPARTID=2|OWNERPARTDISPLAYMODE=1", 5);
     line(comp, "|OWNERPARTID=x", 6);                          // unreadable: -1
@@ -287,7 +312,14 @@ TEST(SchqReader, VisibilityOfPartsAndDisplayModes) {
     const Document d = read(b);
     std::vector<double> ys;
     for (const auto& p : d.primitives()) ys.push_back(760 - p.points[0].y);
-    EXPECT_EQ(ys, (std::vector<double>{2, 3, 5, 6, 7, 9, 10, 11}));
+    EXPECT_EQ(ys, (std::vector<double>{5, 7, 10, 11}));
+
+    // Of a component in mode 0: its current part, all parts, an unreadable part.
+    SchDocBuilder m;
+    const int modeZero = m.add("|RECORD=1|CURRENTPARTID=2");
+    for (const char* part : {"1", "2", "-1", "x"})
+        m.add(withOwner(modeZero, std::string(kLine) + "|OWNERPARTID=" + part));
+    EXPECT_EQ(read(m).primitives().size(), 3u);
 
     // A record owned by a hidden component is still drawn when its own tests pass.
     SchDocBuilder c;
@@ -300,6 +332,27 @@ TEST(SchqReader, VisibilityOfPartsAndDisplayModes) {
     EXPECT_FALSE(schq::isVisible(records, 1));
     EXPECT_TRUE(schq::isVisible(records, 0));
     EXPECT_FALSE(schq::isVisible(records, 2));  // past the end
+}
+
+// A component shown in display mode 1: its mode-0 pins and graphics, stored without a display mode,
+// stay hidden; its texts show in every mode.
+TEST(SchqReader, UnmarkedPinsAndGraphicsBelongToModeZero) {
+    SchDocBuilder b;
+    const int comp = b.add("|RECORD=1|CURRENTPARTID=1|DISPLAYMODE=1");
+    const std::string triangle = "|RECORD=7|LOCATIONCOUNT=3|X1=0|Y1=0|X2=10|Y2=0|X3=5|Y3=5|OWNERPARTID=1";
+    b.add(withOwner(comp, triangle));
+    b.add(withOwner(comp, triangle + "|OWNERPARTDISPLAYMODE=1"));
+    b.add(withOwner(comp, "|RECORD=2|PINLENGTH=10|OWNERPARTID=1"));
+    b.add(withOwner(comp, "|RECORD=2|PINLENGTH=20|OWNERPARTID=1|OWNERPARTDISPLAYMODE=1"));
+    b.add(withOwner(comp, "|RECORD=34|TEXT=C1|OWNERPARTID=-1|LOCATION.X=5|LOCATION.Y=5"));
+    b.add(withOwner(comp, "|RECORD=41|TEXT=470u|OWNERPARTID=-1|LOCATION.X=5|LOCATION.Y=5"));
+    const Document d = read(b);
+    const auto& p = d.primitives();
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(p[0].kind, schq::Polygon);
+    EXPECT_EQ(p[1].kind, schq::Line);
+    EXPECT_EQ(p[1].points[1].x, 20);
+    EXPECT_EQ(textsOf(d), (std::vector<std::string>{"C1", "470u"}));
 }
 
 TEST(SchqReader, OwnerIndicesAndDefaultColours) {
@@ -423,7 +476,7 @@ TEST(SchqReader, SortIsStableWhenTheEstimateIsExceeded) {
     for (int i = 0; i < 4; ++i) {
         b.add("|RECORD=4|LOCATION.X=5|LOCATION.Y=5|TEXT=" + lines + "~1t" + std::to_string(i));
         b.add("|RECORD=4|LOCATION.X=5|LOCATION.Y=5|TEXT=" + lines);
-        b.add("|RECORD=27|LOCATIONCOUNT=2|X1=0|Y1=" + std::to_string(i) + "|X2=10|Y2=0");
+        b.add("|RECORD=27|LOCATIONCOUNT=2|X1=0|Y1=" + std::to_string(i) + "|X2=10|Y2=" + std::to_string(i));
     }
     const Document d = read(b);
     ASSERT_EQ(d.primitives().size(), 8u);
@@ -442,9 +495,10 @@ TEST(SchqReader, RealSampleFiles) {
         std::uint64_t components, wires, primitives;
     } samples[] = {
         {"via2", 1, 0, 11},
-        {"01_SYSTEM", 0, 0, 14},
-        {"ThunderScope_Main", 33, 90, 506},
-        {"15_BoardPowerSupply", 145, 208, 2555},
+        {"01_SYSTEM", 0, 0, 17},
+        {"ThunderScope_Main", 33, 90, 735},
+        {"15_BoardPowerSupply", 145, 208, 2682},
+        {"Booster_Power_Supply", 114, 126, 2037},
     };
     const char* out = std::getenv("KG_SVG_OUT");
     for (const Sample& s : samples) {
@@ -561,7 +615,7 @@ TEST(SchqReader, LongSharedValuesAreReadOnce) {
     EXPECT_EQ(d.stats().records, 3u * kEach + 5u);
     EXPECT_EQ(d.stats().texts, std::uint64_t{kEach});
     EXPECT_EQ(d.primitives().size(), 3u * kEach);
-    EXPECT_DOUBLE_EQ(d.primitives().back().fontSize, 12 * 0.81);
+    EXPECT_DOUBLE_EQ(d.primitives().back().fontSize, 12 * 0.9);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text_metrics.h"
+#include "schq/overbars.h"
 #include "schq/sheet_builder.h"
 
 namespace {
@@ -101,7 +103,11 @@ TEST(SchqGraphics, PolylinesPolygonsAndWires) {
     g.builder.addGraphic(polygon, 7, 0);
     polygon["ISSOLID"] = "t";
     g.builder.addGraphic(polygon, 7, 0);
-    ASSERT_EQ(g.out.size(), 4u);
+    polygon["ISSOLID"] = "T";
+    polygon["TRANSPARENT"] = "T";
+    g.builder.addGraphic(polygon, 7, 0);
+    ASSERT_EQ(g.out.size(), 5u);
+    EXPECT_EQ(g.out[4].fill, 0x00FFFFFFu);  // see-through
     EXPECT_EQ(g.out[0].kind, schq::Polygon);
     EXPECT_EQ(g.out[0].fill, 0x00FFFFFFu);
     EXPECT_EQ(g.out[1].fill, 0xFFFFFFFFu);  // the stroke colour
@@ -180,7 +186,10 @@ TEST(SchqGraphics, EllipsesAndArcs) {
     f.builder.addGraphic(coloured, 8, 9);
     coloured["SECONDARYRADIUS"] = "0";
     f.builder.addGraphic(coloured, 8, 9);
-    ASSERT_EQ(f.out.size(), 4u);
+    coloured["TRANSPARENT"] = "T";
+    f.builder.addGraphic(coloured, 8, 9);
+    ASSERT_EQ(f.out.size(), 5u);
+    EXPECT_EQ(f.out[4].fill, 0x00FFFFFFu);  // see-through
     EXPECT_EQ(f.out[0].fill, 0x00FFFFFFu);  // an arc record is never filled
     EXPECT_EQ(f.out[1].fill, 0xFFB0F5FCu);
     EXPECT_EQ(f.out[2].kind, schq::Ellipse);
@@ -282,6 +291,49 @@ TEST(SchqTexts, TextMakerFiltersAndEstimatesExtent) {
     expectBox(*add(std::string(3000, 'x')), -3, -19, 20003, 19);
 }
 
+// A backslash bars the character drawn before it; runs of marks read as one bar.
+TEST(SchqTexts, OverbarMarkup) {
+    const double e = common::advanceEm('E'), n = common::advanceEm('N'), a = common::advanceEm('A');
+    auto bars = [](const schq::OverbarText& t) {
+        std::vector<std::pair<double, double>> out;
+        for (const schq::OverbarSpan& b : t.bars) out.push_back({b.from, b.to});
+        return out;
+    };
+    const schq::OverbarText reset = schq::stripOverbars("R\\E\\S\\E\\T\\_\\N\\");
+    EXPECT_EQ(reset.text, "RESET_N");
+    EXPECT_NEAR(reset.width, common::advanceEm("RESET_N"), 1e-9);
+    ASSERT_EQ(reset.bars.size(), 1u);
+    EXPECT_EQ(reset.bars[0].from, 0);
+    EXPECT_NEAR(reset.bars[0].to, reset.width, 1e-9);
+
+    const schq::OverbarText enable = schq::stripOverbars("EN\\ABLE");
+    EXPECT_EQ(enable.text, "ENABLE");
+    EXPECT_EQ(bars(enable), (std::vector<std::pair<double, double>>{{e, e + n}}));
+    // A leading backslash marks nothing, a doubled one marks once; a gap parts two bars.
+    EXPECT_TRUE(schq::stripOverbars("\\EN").bars.empty());
+    EXPECT_EQ(bars(schq::stripOverbars("E\\\\NA\\")),
+              (std::vector<std::pair<double, double>>{{0, e}, {e + n, e + n + a}}));
+    EXPECT_EQ(schq::stripOverbars("\xC3\xA9\\").text, "\xC3\xA9");
+    EXPECT_NEAR(schq::drawnAdvanceEm("EN\\ABLE"), common::advanceEm("ENABLE"), 1e-9);
+
+    // Bars are drawn one font height above the baseline, 1 unit thick, in the text's colour and
+    // layer, and turn with the text: reading upwards, "above" is to the left.
+    Fixture f;
+    f.builder.addText({100, 100}, "EN\\", schq::PinNames, 0xFF0000AA, 10, schq::Start, -90, 0);
+    f.builder.addText({100, 100}, "EN\\", schq::Labels, 0xFF0000BB, 10, schq::End, 0, 0.5);
+    f.builder.addText({0, 0}, "=x\\", schq::Labels, 0, 10, schq::Start, 0, 0);  // names a value: not drawn
+    ASSERT_EQ(f.out.size(), 4u);
+    EXPECT_EQ(f.out[0].text, "EN");
+    EXPECT_EQ(f.out[1].kind, schq::Polyline);
+    EXPECT_EQ(f.out[1].layer, schq::PinNames);
+    EXPECT_EQ(f.out[1].stroke, 0xFF0000AAu);
+    EXPECT_EQ(f.out[1].strokeWidth, 1);
+    EXPECT_EQ(f.out[1].fontSize, 10);  // culled with its text
+    expectPoints(f.out[1], {{90, 100 - 10 * e}, {90, 100 - 10 * (e + n)}});
+    // Ending at the anchor, its baseline half a font height below it.
+    expectPoints(f.out[3], {{100 - 10 * n, 95}, {100, 95}});
+}
+
 TEST(SchqTexts, TextRecordsSplitIntoLines) {
     Fixture f;
     f.sheet["SIZE3"] = "30";
@@ -295,7 +347,7 @@ TEST(SchqTexts, TextRecordsSplitIntoLines) {
     };
     auto out = lines({{"TEXT", "A~1B\\nC"}});
     ASSERT_EQ(out.size(), 3u);
-    const double size = 8.1;  // no SIZE1 in the sheet: 10 x 0.81
+    const double size = 9;  // no SIZE1 in the sheet: 10 x 0.9
     EXPECT_EQ(out[0].text, "A");
     EXPECT_EQ(out[1].text, "B");
     EXPECT_EQ(out[2].text, "C");
@@ -333,11 +385,11 @@ TEST(SchqTexts, TextRecordsSplitIntoLines) {
     EXPECT_EQ(out[0].text, "X");
     EXPECT_TRUE(lines({{"TEXT", std::string(100000, '\n') + "late"}}).empty());
 
-    EXPECT_DOUBLE_EQ(lines({{"TEXT", "T"}, {"FONTID", "3"}})[0].fontSize, 24.3);
+    EXPECT_DOUBLE_EQ(lines({{"TEXT", "T"}, {"FONTID", "3"}})[0].fontSize, 27);
     f.sheet["SIZE5"] = "200";
     EXPECT_DOUBLE_EQ(lines({{"TEXT", "T"}, {"FONTID", "5"}})[0].fontSize, 100);
     EXPECT_DOUBLE_EQ(lines({{"TEXT", "T"}, {"FONTID", "4"}})[0].fontSize, 4);
-    EXPECT_DOUBLE_EQ(lines({{"TEXT", "T"}, {"FONTID", "-1"}})[0].fontSize, 8.1);
+    EXPECT_DOUBLE_EQ(lines({{"TEXT", "T"}, {"FONTID", "-1"}})[0].fontSize, 9);
 
     struct Just {
         const char* j;
@@ -399,32 +451,37 @@ TEST(SchqPins, LinesNamesNumbersAndOuterEdge) {
     EXPECT_EQ(out[0].stroke, 0xFF433730u);
     EXPECT_DOUBLE_EQ(out[0].strokeWidth, 0.56);
     expectPoints(out[0], {{100, 100}, {100, 80}});
+    // The name inside the body, 5 from the base point, its capitals centred on the pin line; the
+    // number outside, 8 from it, its baseline 1 off the pin line. Both in the pin's colour (black
+    // when left out) and the system font (font 1 when not named: 10, drawn 9).
     EXPECT_EQ(out[1].text, "CLK");
     EXPECT_EQ(out[1].layer, schq::PinNames);
-    EXPECT_DOUBLE_EQ(out[1].x, 102.1);
-    EXPECT_DOUBLE_EQ(out[1].y, 104);
+    EXPECT_DOUBLE_EQ(out[1].x, 100);
+    EXPECT_DOUBLE_EQ(out[1].y, 105);
     EXPECT_EQ(out[1].anchor, schq::End);
     EXPECT_EQ(out[1].rotation, -90);
-    EXPECT_EQ(out[1].stroke, 0xFF443024u);
-    EXPECT_DOUBLE_EQ(out[1].fontSize, 6.7);
-    EXPECT_DOUBLE_EQ(out[1].dy, 0.25);
+    EXPECT_EQ(out[1].stroke, 0xFF000000u);
+    EXPECT_DOUBLE_EQ(out[1].fontSize, 9);
+    EXPECT_DOUBLE_EQ(out[1].dy, 0.358);
     EXPECT_EQ(out[2].text, "7");
-    EXPECT_DOUBLE_EQ(out[2].x, 98);
-    EXPECT_DOUBLE_EQ(out[2].y, 91);
-    EXPECT_EQ(out[2].anchor, schq::Middle);
+    EXPECT_DOUBLE_EQ(out[2].x, 99);
+    EXPECT_DOUBLE_EQ(out[2].y, 92);
+    EXPECT_EQ(out[2].anchor, schq::Start);
     EXPECT_EQ(out[2].rotation, -90);
-    EXPECT_EQ(out[2].stroke, 0xFF70615Au);
-    EXPECT_DOUBLE_EQ(out[2].fontSize, 5.8);
+    EXPECT_EQ(out[2].stroke, 0xFF000000u);
+    EXPECT_DOUBLE_EQ(out[2].fontSize, 9);
+    EXPECT_DOUBLE_EQ(out[2].dy, 0);
 
     out = pin({{"PINCONGLOMERATE", "24"}, {"PINLENGTH", "10"}});  // to the right
     ASSERT_EQ(out.size(), 3u);
     expectPoints(out[0], {{100, 100}, {110, 100}});
-    EXPECT_DOUBLE_EQ(out[1].x, 96);
-    EXPECT_DOUBLE_EQ(out[1].y, 102.1);
+    EXPECT_DOUBLE_EQ(out[1].x, 95);
+    EXPECT_DOUBLE_EQ(out[1].y, 100);
     EXPECT_EQ(out[1].anchor, schq::End);
-    EXPECT_DOUBLE_EQ(out[2].x, 104.5);
-    EXPECT_DOUBLE_EQ(out[2].y, 98);
-    EXPECT_EQ(out[2].anchor, schq::Middle);
+    EXPECT_EQ(out[1].rotation, 0);
+    EXPECT_DOUBLE_EQ(out[2].x, 108);
+    EXPECT_DOUBLE_EQ(out[2].y, 99);
+    EXPECT_EQ(out[2].anchor, schq::Start);
     EXPECT_EQ(out[2].rotation, 0);
 
     // To the left, the bubble outside the body touching it at the base point.
@@ -438,18 +495,30 @@ TEST(SchqPins, LinesNamesNumbersAndOuterEdge) {
     EXPECT_EQ(out[1].rx, 2.5);
     EXPECT_EQ(out[1].fill, 0xFFFFFFFFu);
     EXPECT_DOUBLE_EQ(out[1].strokeWidth, 0.7);
-    EXPECT_DOUBLE_EQ(out[2].x, 104);
+    EXPECT_DOUBLE_EQ(out[2].x, 105);
     EXPECT_EQ(out[2].anchor, schq::Start);
-    EXPECT_DOUBLE_EQ(out[3].x, 95.5);
+    EXPECT_DOUBLE_EQ(out[3].x, 92);
+    EXPECT_DOUBLE_EQ(out[3].y, 99);
+    EXPECT_EQ(out[3].anchor, schq::End);
 
     out = pin({{"PINCONGLOMERATE", "27"}, {"PINLENGTH", "30"}});  // downwards
     ASSERT_EQ(out.size(), 3u);
     expectPoints(out[0], {{100, 100}, {100, 130}});
-    EXPECT_DOUBLE_EQ(out[1].x, 102.1);
-    EXPECT_DOUBLE_EQ(out[1].y, 96);
+    EXPECT_DOUBLE_EQ(out[1].x, 100);
+    EXPECT_DOUBLE_EQ(out[1].y, 95);
     EXPECT_EQ(out[1].anchor, schq::Start);
-    EXPECT_DOUBLE_EQ(out[2].x, 98);
-    EXPECT_DOUBLE_EQ(out[2].y, 113.5);
+    EXPECT_DOUBLE_EQ(out[2].x, 99);
+    EXPECT_DOUBLE_EQ(out[2].y, 108);
+    EXPECT_EQ(out[2].anchor, schq::End);
+
+    // The sheet's system font and the pin's own colour.
+    Fixture g;
+    g.sheet["SYSTEMFONT"] = "2";
+    g.sheet["SIZE2"] = "12";
+    g.builder.addPin(PropertyMap{{"PINCONGLOMERATE", "24"}, {"NAME", "A"}, {"COLOR", "255"}});
+    ASSERT_EQ(g.out.size(), 1u);
+    EXPECT_DOUBLE_EQ(g.out[0].fontSize, 10.8);
+    EXPECT_EQ(g.out[0].stroke, 0xFF0000FFu);
 
     EXPECT_EQ(pin({{"PINCONGLOMERATE", "0"}, {"PINLENGTH", "10"}}).size(), 1u);
     EXPECT_EQ(pin({{"SYMBOL_OUTEREDGE", "T"}, {"PINLENGTH", "10"}}).size(), 1u);
@@ -534,7 +603,7 @@ TEST(SchqPowerPorts, EveryStyleAndOrientation) {
                 const Shape& shape = style.shapes[k];
                 const Primitive& p = out[k];
                 EXPECT_EQ(p.kind, shape.kind) << k;
-                EXPECT_EQ(p.fill, shape.kind == schq::Polygon ? 0xFF000000u : 0x00FFFFFFu);
+                EXPECT_EQ(p.fill, 0x00FFFFFFu);  // closed shapes are outlines too
                 std::vector<Point> expected;
                 for (const Point& q : shape.ab) expected.push_back(at(q));
                 if (shape.kind == schq::Circle) {
@@ -568,6 +637,50 @@ TEST(SchqPowerPorts, EveryStyleAndOrientation) {
     EXPECT_EQ(hidden[0].stroke, 0xFF00FFFFu);
     EXPECT_EQ(port({{"STYLE", "7"}, {"SHOWNETNAME", "T"}}).size(), 3u);
     EXPECT_EQ(port({{"STYLE", "7"}, {"SHOWNETNAME", "f"}}).size(), 3u);
+}
+
+// A cross-sheet connector: a stub and two open chevrons pointing back at the wire, whatever its
+// style, and its name beyond them.
+TEST(SchqPowerPorts, CrossSheetConnectors) {
+    auto port = [](const char* orientation) {
+        Fixture f;
+        f.builder.addPowerPort(PropertyMap{{"ISCROSSSHEETCONNECTOR", "T"},
+                                           {"ORIENTATION", orientation},
+                                           {"LOCATION.X", "100"},
+                                           {"LOCATION.Y", "560"},  // y 200 on the sheet
+                                           {"TEXT", "SHEET2"},
+                                           {"COLOR", "128"}});
+        return f.out;
+    };
+    auto out = port("0");
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].kind, schq::Line);
+    expectPoints(out[0], {{100, 200}, {102, 200}});
+    expectPoints(out[1], {{107, 205}, {102, 200}, {107, 195}});
+    expectPoints(out[2], {{112, 205}, {107, 200}, {112, 195}});
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(out[k].stroke, 0xFF000080u);
+        EXPECT_DOUBLE_EQ(out[k].strokeWidth, 0.6);
+        EXPECT_EQ(out[k].fill, 0x00FFFFFFu);
+    }
+    const struct {
+        const char* o;
+        Point at;
+        schq::TextAnchor anchor;
+        double dy;
+    } names[] = {{"0", {114, 204}, schq::Start, 0},
+                 {"1", {100, 186}, schq::Middle, 0},
+                 {"2", {86, 204}, schq::End, 0},
+                 {"3", {100, 214}, schq::Middle, 0.72}};
+    for (const auto& n : names) {
+        out = port(n.o);
+        ASSERT_EQ(out.size(), 4u) << n.o;
+        EXPECT_EQ(out[3].text, "SHEET2");
+        EXPECT_DOUBLE_EQ(out[3].x, n.at.x) << n.o;
+        EXPECT_DOUBLE_EQ(out[3].y, n.at.y) << n.o;
+        EXPECT_EQ(out[3].anchor, n.anchor) << n.o;
+        EXPECT_EQ(out[3].dy, n.dy) << n.o;
+    }
 }
 
 }  // namespace

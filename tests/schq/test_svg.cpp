@@ -70,7 +70,7 @@ schq::Document handMade(std::vector<schq::Primitive> primitives) {
 TEST(SchqSvg, DocumentFrameAndGroups) {
     const std::string frame =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1150\" height=\"760\" "
-        "viewBox=\"0 0 1150 760\">\n"
+        "viewBox=\"0 0 1150 760\" font-family=\"Arial, sans-serif\">\n"
         "<rect x=\"0\" y=\"0\" width=\"1150\" height=\"760\" fill=\"white\"/>\n";
     EXPECT_EQ(schq::exportSvg(handMade({}), {0x1F, false, 1}), frame + "</svg>\n");
 
@@ -109,7 +109,8 @@ TEST(SchqSvg, DocumentFrameAndGroups) {
     // A window of the sheet: its own frame, only what meets it.
     EXPECT_EQ(
         schq::writeSvg(d, {5.5, 3, 40, 50}, {0b1000, false, 1}),
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"34.5\" height=\"47\" viewBox=\"5.5 3 34.5 47\">\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"34.5\" height=\"47\" viewBox=\"5.5 3 34.5 47\" "
+        "font-family=\"Arial, sans-serif\">\n"
         "<rect x=\"5.5\" y=\"3\" width=\"34.5\" height=\"47\" fill=\"white\"/>\n"
         "<g id=\"pin-names\">\n"
         "<text x=\"10\" y=\"20\" fill=\"#252d36\" text-anchor=\"start\" font-size=\"1\" dy=\"0em\" "
@@ -138,7 +139,8 @@ TEST(SchqSvg, ExactSheetExport) {
     const schq::Document d = schq::readSchDoc(file->path());
 
     const std::string expected =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1150\" height=\"760\" viewBox=\"0 0 1150 760\">\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1150\" height=\"760\" viewBox=\"0 0 1150 760\" "
+        "font-family=\"Arial, sans-serif\">\n"
         "<rect x=\"0\" y=\"0\" width=\"1150\" height=\"760\" fill=\"white\"/>\n"
         "<g id=\"graphics\">\n"
         "<line x1=\"200\" y1=\"160\" x2=\"260\" y2=\"160\" stroke=\"#24272c\" stroke-width=\"0.6\"/>\n"
@@ -146,20 +148,20 @@ TEST(SchqSvg, ExactSheetExport) {
         "<g id=\"wires\">\n"
         "<polyline points=\"10,60 50,60 \" fill=\"none\" stroke=\"#800000\" stroke-width=\"0.6\" "
         "stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n"
-        "<ellipse cx=\"50\" cy=\"60\" rx=\"1.85\" ry=\"1.85\" fill=\"#802020\" stroke=\"#802020\" "
+        "<ellipse cx=\"50\" cy=\"60\" rx=\"1.85\" ry=\"1.85\" fill=\"#000080\" stroke=\"#000080\" "
         "stroke-width=\"0\"/>\n"
         "</g>\n"
         "<g id=\"pins\">\n"
         "<line x1=\"190\" y1=\"160\" x2=\"180\" y2=\"160\" stroke=\"#303743\" stroke-width=\"0.56\"/>\n"
         "</g>\n"
         "<g id=\"pin-names\">\n"
-        "<text x=\"194\" y=\"162.1\" fill=\"#243044\" text-anchor=\"start\" font-size=\"6.7\" "
-        "dy=\"0.25em\">A</text>\n"
-        "<text x=\"185.5\" y=\"158\" fill=\"#5a6170\" text-anchor=\"middle\" font-size=\"5.8\" "
-        "dy=\"0.25em\">1</text>\n"
+        "<text x=\"195\" y=\"160\" fill=\"#000000\" text-anchor=\"start\" font-size=\"9\" "
+        "dy=\"0.358em\">A</text>\n"
+        "<text x=\"182\" y=\"159\" fill=\"#000000\" text-anchor=\"end\" font-size=\"9\" "
+        "dy=\"0em\">1</text>\n"
         "</g>\n"
         "<g id=\"labels\">\n"
-        "<text x=\"20\" y=\"58\" fill=\"#000000\" text-anchor=\"start\" font-size=\"8.1\" "
+        "<text x=\"20\" y=\"58\" fill=\"#000000\" text-anchor=\"start\" font-size=\"9\" "
         "dy=\"0em\">NET&amp;1</text>\n"
         "<line x1=\"400\" y1=\"60\" x2=\"410\" y2=\"60\" stroke=\"#000000\" stroke-width=\"0.8\"/>\n"
         "<polyline points=\"405,62.5 410,60 405,57.5 \" fill=\"none\" stroke=\"#000000\" "
@@ -178,11 +180,11 @@ TEST(SchqSvg, ExactSheetExport) {
         "<line x1=\"619\" y1=\"61\" x2=\"619\" y2=\"59\" stroke=\"#000000\" stroke-width=\"0.8\"/>\n"
         "<text x=\"625\" y=\"60\" fill=\"#000000\" text-anchor=\"start\" font-size=\"7.8\" "
         "dy=\"0.32em\">+5V</text>\n"
-        "<text x=\"700\" y=\"60\" fill=\"#000000\" text-anchor=\"middle\" font-size=\"9.72\" dy=\"0.32em\" "
+        "<text x=\"700\" y=\"60\" fill=\"#000000\" text-anchor=\"middle\" font-size=\"10.8\" dy=\"0.32em\" "
         "transform=\"rotate(-90 700 60)\">X</text>\n"
-        "<text x=\"700\" y=\"71.47\" fill=\"#000000\" text-anchor=\"middle\" font-size=\"9.72\" "
+        "<text x=\"700\" y=\"72.744\" fill=\"#000000\" text-anchor=\"middle\" font-size=\"10.8\" "
         "dy=\"0.32em\" "
-        "transform=\"rotate(-90 700 71.47)\">Y</text>\n"
+        "transform=\"rotate(-90 700 72.744)\">Y</text>\n"
         "</g>\n"
         "</svg>\n";
     EXPECT_EQ(schq::exportSvg(d, {0x1F, false, 1}), expected);
