@@ -94,36 +94,30 @@ std::vector<std::uint8_t> sampleFile(const char* name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A real file from memory as the loader takes it: detection, parse, read and index.
-void BM_OpenSample(benchmark::State& state, const char* name) {
+// A real file from memory, opened as the loader takes it (detection, parse, read and index) or
+// only parsed.
+void sample(benchmark::State& state, const char* name, bool parseOnly) {
     const std::vector<std::uint8_t> file = sampleFile(name);
     if (file.empty()) {
         state.SkipWithError("sample file missing");
         return;
     }
     for (auto _ : state) {
-        const auto pages = pcad::parse(file.data(), file.size());
-        benchmark::DoNotOptimize(pages.data());
+        if (parseOnly) {
+            pcad::SExprParser parser(file.data(), file.size());
+            const auto tree = parser.parseAll();
+            benchmark::DoNotOptimize(&tree);
+        } else {
+            const auto pages = pcad::parse(file.data(), file.size());
+            benchmark::DoNotOptimize(pages.data());
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(file.size()));
 }
 
-// The parse alone of a real file, which the open above includes.
-void BM_ParseSample(benchmark::State& state, const char* name) {
-    const std::vector<std::uint8_t> file = sampleFile(name);
-    if (file.empty()) {
-        state.SkipWithError("sample file missing");
-        return;
-    }
-    for (auto _ : state) {
-        pcad::SExprParser parser(file.data(), file.size());
-        const auto tree = parser.parseAll();
-        benchmark::DoNotOptimize(&tree);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(file.size()));
-}
+void BM_OpenSample(benchmark::State& state, const char* name) { sample(state, name, false); }
+void BM_ParseSample(benchmark::State& state, const char* name) { sample(state, name, true); }
 
 // 4 MiB of one short list over and over: "()" empty lists, "(a) " a list holding an atom.
 std::vector<std::uint8_t> listDense(const std::string& unit) {
