@@ -1,15 +1,17 @@
 // The ACCEL_ASCII reader: the design's tables, then each sheet with its title sheet, symbols and texts.
 #include "pcad/ascii.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "pcad/ascii_primitives.h"
 #include "pcad/ascii_units.h"
@@ -29,11 +31,19 @@ constexpr std::size_t kMaxSheets = 1000;
 
 using NodeTable = std::unordered_map<std::string, const SExpr*>;
 
+// An "attr" list of a symbol definition or of an instance (its own), by its name.
+struct Attribute {
+    std::string_view name;
+    const SExpr* list;
+    bool own;
+};
+
 // A symbol definition, read into a drawing of its graphics, texts and pins at its first
 // instance and placed at each one: most of a sheet is symbols, many of them alike.
 struct SymbolDef {
     const SExpr* list = nullptr;
     std::optional<LocalDrawing> graphics;
+    std::vector<Attribute> attrs;  // in byte order of their names, the last of each name
 };
 
 // What every sheet of the file reads from: the library and netlist tables, the design header's
@@ -261,9 +271,28 @@ std::string shownReference(const std::string& refDes, const SExpr& instance, con
     return refDes + ":" + static_cast<char>('A' + n - 1);
 }
 
+void appendAttributes(const SExpr& list, bool own, std::vector<Attribute>& out) {
+    for (const SExpr& a : list.children()) {
+        if (!a.is("attr")) continue;
+        const SExpr::Children c = a.children();
+        out.push_back({c.size() > 1 ? c[1].text() : std::string_view(), &a, own});
+    }
+}
+
+// Sorts the attributes by name, keeping of each name the one that came last (an instance's
+// own after the definition's).
+void keepLastOfEachName(std::vector<Attribute>& attrs) {
+    std::stable_sort(attrs.begin(), attrs.end(),
+                     [](const Attribute& a, const Attribute& b) { return a.name < b.name; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < attrs.size(); ++i)
+        if (i + 1 == attrs.size() || attrs[i + 1].name != attrs[i].name) attrs[kept++] = attrs[i];
+    attrs.resize(kept);
+}
+
 // The visible attributes of the instance. Instance attributes replace definition
 // attributes of the same name; the texts come out in byte order of the names.
-void drawAttributes(Page& page, const SExpr& instance, const SExpr& symbol, const Placement& placement,
+void drawAttributes(Page& page, const SExpr& instance, const SymbolDef& def, const Placement& placement,
                     const DesignTables& tables) {
     const std::string refDesRef = instance.value("refDesRef", "");
     std::string compValue;
@@ -281,19 +310,17 @@ void drawAttributes(Page& page, const SExpr& instance, const SExpr& symbol, cons
     // The definition's attributes sit in the symbol and turn with it. P-CAD writes an instance's
     // own attributes already placed: their point relative to the instance's origin, their
     // rotation and flip as they are on the sheet.
-    struct Attribute {
-        const SExpr* list;
-        bool own;
-    };
-    std::map<std::string, Attribute> attrs;
-    for (const SExpr* a : symbol.findAll("attr")) attrs[a->atom(1, "")] = {a, false};
-    for (const SExpr* a : instance.findAll("attr")) attrs[a->atom(1, "")] = {a, true};
+    std::vector<Attribute> attrs = def.attrs;
+    appendAttributes(instance, true, attrs);
+    keepLastOfEachName(attrs);
     Placement moved;
     moved.x = placement.x;
     moved.y = placement.y;
-    for (const auto& [name, attribute] : attrs) {
+    LocalDrawing drawing;
+    for (const Attribute& attribute : attrs) {
         const SExpr* attr = attribute.list;
-        if (attr->value("isVisible", "") != "True") continue;
+        if (!attr->valueIs("isVisible", "True")) continue;
+        const std::string_view name = attribute.name;
         std::string text;
         if (name == "RefDes")
             text = refDes;
@@ -304,8 +331,10 @@ void drawAttributes(Page& page, const SExpr& instance, const SExpr& symbol, cons
         else
             text = attr->atom(2, "");
         if (text.empty() || !attr->find("pt").isList()) continue;
-        addText(page, *attr, ClassAttributeText, tables.styles, attribute.own ? moved : placement,
-                attribute.own ? 0 : placement.rotation, std::move(text), tables.sizeScale);
+        readText(drawing, *attr, ClassAttributeText, tables.styles, std::move(text), tables.sizeScale);
+        placeDrawing(page, drawing, attribute.own ? moved : placement,
+                     attribute.own ? 0 : placement.rotation);
+        drawing.clear();
     }
 }
 
@@ -313,10 +342,14 @@ void drawSymbol(Page& page, const SExpr& instance, DesignTables& tables) {
     const auto found = tables.symbols.find(instance.value("symbolRef", ""));
     if (found == tables.symbols.end()) return;
     SymbolDef& def = found->second;
-    if (!def.graphics) def.graphics = readSymbolGraphics(*def.list, tables);
+    if (!def.graphics) {
+        def.graphics = readSymbolGraphics(*def.list, tables);
+        appendAttributes(*def.list, false, def.attrs);
+        keepLastOfEachName(def.attrs);
+    }
     const Placement placement = placementOf(instance);
     placeDrawing(page, *def.graphics, placement, placement.rotation);
-    drawAttributes(page, instance, *def.list, placement, tables);
+    drawAttributes(page, instance, def, placement, tables);
 }
 
 // A port's label: the port's own text style, else the file's port style, else 2.6 mm high,
