@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -36,6 +37,7 @@ struct Attribute {
     std::string_view name;
     const SExpr* list;
     bool own;
+    std::size_t order;  // among the lists it was gathered with
 };
 
 // A symbol definition, read into a drawing of its graphics, texts and pins at its first
@@ -275,15 +277,16 @@ void appendAttributes(const SExpr& list, bool own, std::vector<Attribute>& out) 
     for (const SExpr& a : list.children()) {
         if (!a.is("attr")) continue;
         const SExpr::Children c = a.children();
-        out.push_back({c.size() > 1 ? c[1].text() : std::string_view(), &a, own});
+        out.push_back({c.size() > 1 ? c[1].text() : std::string_view(), &a, own, out.size()});
     }
 }
 
 // Sorts the attributes by name, keeping of each name the one that came last (an instance's
 // own after the definition's).
 void keepLastOfEachName(std::vector<Attribute>& attrs) {
-    std::stable_sort(attrs.begin(), attrs.end(),
-                     [](const Attribute& a, const Attribute& b) { return a.name < b.name; });
+    std::sort(attrs.begin(), attrs.end(), [](const Attribute& a, const Attribute& b) {
+        return std::tie(a.name, a.own, a.order) < std::tie(b.name, b.own, b.order);
+    });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < attrs.size(); ++i)
         if (i + 1 == attrs.size() || attrs[i + 1].name != attrs[i].name) attrs[kept++] = attrs[i];

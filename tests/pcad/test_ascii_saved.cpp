@@ -437,3 +437,19 @@ TEST(AsciiSaved, InstancesOfOneDefinitionAsOfADefinitionEach) {
     EXPECT_EQ(once.circles.size(), 5u);
     EXPECT_EQ(once.texts.size(), 20u);
 }
+
+TEST(AsciiSaved, AttributesOfOneNameTheLastShown) {
+    // Of the lists of one name the last counts, an instance's own over the definition's; the
+    // texts come out in byte order of the names, whichever the instance.
+    const std::string lib =
+        "(symbolDef \"S\" (attr \"b\" \"def b1\" (pt 0 0) (isVisible True))"
+        " (attr \"a\" \"def a\" (pt 0 0) (isVisible True)) (attr \"b\" \"def b2\" (pt 0 0) (isVisible True))"
+        " (attr \"c\" \"def c\" (pt 0 0) (isVisible True)))";
+    const Page p = sheetOf("mm", lib,
+                           "(symbol (symbolRef \"S\") (attr \"c\" \"own c1\" (pt 0 0) (isVisible True))"
+                           " (attr \"B\" \"own B\" (pt 0 0) (isVisible True))"
+                           " (attr \"c\" \"own c2\" (pt 0 0) (isVisible True)))"
+                           "(symbol (symbolRef \"S\"))");
+    EXPECT_EQ(strings(p),
+              (std::vector<std::string>{"own B", "def a", "def b2", "own c2", "def a", "def b2", "def c"}));
+}
