@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -170,9 +169,7 @@ void Page::query(double minX, double minY, double maxX, double maxY,
     const std::vector<std::pair<std::size_t, std::uint32_t>> wide = wideItemsMet(c0, c1, r0, r1);
     auto nextWide = wide.cbegin();
 
-    std::unordered_set<std::uint32_t> seen;
     auto take = [&](std::uint32_t n) {
-        if (!seen.insert(n).second) return;
         if (n >= items.size()) return;
         const Item& it = items[n];
         if (maxX >= it.minX && it.maxX >= minX && maxY >= it.minY && it.maxY >= minY) visit(it);
@@ -187,11 +184,16 @@ void Page::query(double minX, double minY, double maxX, double maxY,
             const std::size_t cell = *stored;
             for (; nextWide != wide.cend() && nextWide->first < cell; ++nextWide) take(nextWide->second);
             const auto k = static_cast<std::size_t>(stored - cellNumbers.cbegin());
+            const auto c = static_cast<std::int32_t>(cell - rowStart);
             for (std::size_t e = cellStarts[k]; e < cellStarts[k + 1]; ++e) {
                 const std::uint32_t n = cellItems[e];
                 for (; nextWide != wide.cend() && nextWide->first == cell && nextWide->second < n; ++nextWide)
                     take(nextWide->second);
-                take(n);
+                // An item lies in every cell of its range: it is taken in the first of them
+                // inside the query's, the first that the walk meets, and passed over after.
+                if (n < items.size() && std::max(row(items[n].minY), r0) == r &&
+                    std::max(column(items[n].minX), c0) == c)
+                    take(n);
             }
         }
     }
