@@ -117,14 +117,15 @@ void Page::fillCells() {
     // 2^32 / kMaxCellsPerItem items; the items of a larger page (gigabytes, which no reader
     // makes) all go to the wide list.
     std::vector<std::uint32_t> next(static_cast<std::size_t>(gridCols) * static_cast<std::size_t>(gridRows));
-    const bool countable = items.size() <= std::numeric_limits<std::uint32_t>::max() / kMaxCellsPerItem;
+    const std::int32_t mostCells =
+        items.size() <= std::numeric_limits<std::uint32_t>::max() / kMaxCellsPerItem ? kMaxCellsPerItem : 0;
     for (std::size_t n = 0; n < items.size(); ++n) {
         const Item& it = items[n];
         if (!(it.maxX >= gridMinX && it.minX <= gridMaxX && it.maxY >= gridMinY && it.minY <= gridMaxY))
             continue;
         const std::int32_t c0 = column(it.minX), c1 = column(it.maxX);
         const std::int32_t r0 = row(it.minY), r1 = row(it.maxY);
-        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerItem || !countable) {
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > mostCells) {
             wideItems.push_back(static_cast<std::uint32_t>(n));
             continue;
         }
