@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -22,7 +23,23 @@ bool isFilled(const RecordView& record) {
     return isTrue(record, "ISSOLID") && !isTrue(record, "TRANSPARENT");
 }
 
+constexpr std::string_view kArcs[] = {
+    "AREACOLOR",   "COLOR",           "ENDANGLE",   "ENDANGLE_FRAC",   "ISSOLID",
+    "LINEWIDTH",   "LOCATION.X",      "LOCATION.X_FRAC", "LOCATION.Y",  "LOCATION.Y_FRAC",
+    "RADIUS",      "RADIUS_FRAC",     "SECONDARYRADIUS", "SECONDARYRADIUS_FRAC",
+    "STARTANGLE",  "STARTANGLE_FRAC", "TRANSPARENT",
+};
+constexpr std::string_view kCornered[] = {
+    "AREACOLOR",  "COLOR",           "CORNER.X",   "CORNER.X_FRAC",   "CORNER.Y",    "CORNER.Y_FRAC", "ISSOLID",
+    "LINEWIDTH", "LOCATION.X", "LOCATION.X_FRAC", "LOCATION.Y", "LOCATION.Y_FRAC", "TRANSPARENT",
+};
+static_assert(std::is_sorted(std::begin(kArcs), std::end(kArcs)));
+static_assert(std::is_sorted(std::begin(kCornered), std::end(kCornered)));
+
 }  // namespace
+
+const std::span<const std::string_view> kArcKeys = kArcs;
+const std::span<const std::string_view> kCorneredKeys = kCornered;
 
 std::vector<Point> readVertices(const RecordView& record, double sheetHeight) {
     const int n = std::clamp(getInt(record, "LOCATIONCOUNT", 0), 0, kMaxVertices);

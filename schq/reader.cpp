@@ -135,14 +135,28 @@ struct Connections {
 };
 
 // The keys that drawing a record of this type reads, when they are few and known: the reader
-// parses no other field of such a record. Null for every other type, whose records are parsed whole.
+// parses no other field of such a record, which spares it sorting them. Null for every other type
+// (vertex lists, whose keys are numbered), whose records are parsed whole.
 const KeySet* drawnKeysOf(std::int32_t type) {
-    static const KeySet port(kPortKeys), symbol(kSheetSymbolKeys), entry(kSheetEntryKeys);
+    static const KeySet port(kPortKeys), symbol(kSheetSymbolKeys), entry(kSheetEntryKeys), text(kTextKeys),
+        pin(kPinKeys), powerPort(kPowerPortKeys), frame(kTextFrameKeys), arc(kArcKeys), cornered(kCorneredKeys),
+        junction(kLocationKeys);
     switch (type) {
         case kPortRecord: return &port;
         case kSheetSymbolRecord: return &symbol;
         case kSheetEntryRecord: return &entry;
-        default: return nullptr;
+        case kPinRecord: return &pin;
+        case kPowerPortRecord: return &powerPort;
+        case kTextFrameRecord:
+        case kNoteRecord: return &frame;
+        case kEllipseRecord:
+        case kEllipticalArcRecord:
+        case kArcRecord: return &arc;
+        case kLineRecord:
+        case kRectangleRecord:
+        case kBusEntryRecord: return &cornered;
+        case kJunctionRecord: return &junction;
+        default: return isTextRecord(type) ? &text : nullptr;
     }
 }
 

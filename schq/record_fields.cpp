@@ -138,27 +138,38 @@ KeySet::Words KeySet::wordsOf(std::string_view key, const char* readableEnd) {
 
 std::span<const std::string_view> FieldParser::values(char* body, std::size_t length, const KeySet& keys) {
     values_.assign(keys.size(), std::string_view());
-    bool utf8 = false;
+    utf8Values_.clear();
+    bool chained = false;
     // Keys are matched ignoring case, and left as they are: only the records drawn need theirs
     // upper-cased.
     forEachField<false>(body, length, [&](std::string_view key, std::string_view value) {
         if (hasUtf8Prefix(key)) {
-            utf8 = true;
-            return false;
+            // The key without the prefix, whose value this one replaces as promoteUtf8Keys does.
+            const std::string_view target = key.substr(kUtf8Prefix.size());
+            if (hasUtf8Prefix(target)) {
+                chained = true;
+                return false;
+            }
+            if (!target.empty())
+                if (const int k = keys.find(target, body + length); k >= 0)
+                    utf8Values_.emplace_back(static_cast<std::size_t>(k), value);
         }
         if (const int k = keys.find(key, body + length); k >= 0) values_[static_cast<std::size_t>(k)] = value;
         return true;
     });
-    if (utf8) {
+    if (chained) {
+        // A doubled prefix passes values on in key order: only the whole record tells where they end.
         const RecordView whole = parse(body, length);
         for (std::size_t k = 0; k < keys.size(); ++k)
             values_[k] = whole.find(keys[k]).value_or(std::string_view());
         return values_;
     }
-    // A later field of a key has replaced an earlier one. Values are decoded only now, once each.
+    // A later field of a key has replaced an earlier one. Values are decoded only now, once each;
+    // "%UTF8%" values are UTF-8 already, and win over plain ones whatever their order.
     if (marks_.highBytes())
         for (std::size_t k = 0; k < keys.size(); ++k)
             if (values_[k].data()) values_[k] = decoded(keys[k], values_[k]);
+    for (const auto& [k, value] : utf8Values_) values_[k] = value;
     return values_;
 }
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/ascii.h"
@@ -199,8 +200,8 @@ class FieldParser {
 public:
     RecordView parse(char* body, std::size_t length);
     // Only the fields of `keys` (upper case, sorted by byte order), for a quick first look: the view
-    // holds the values that the whole record holds for them. A record with "%UTF8%" fields, which may
-    // give their values to other keys, is parsed whole.
+    // holds the values that the whole record holds for them, a "%UTF8%" field's among them. A record
+    // with a doubled prefix ("%UTF8%%UTF8%"), which passes values on in key order, is parsed whole.
     RecordView parse(char* body, std::size_t length, const KeySet& keys);
     // The same look as a list: the value of each of `keys` in its order, one without data for a
     // key that the record lacks.
@@ -237,6 +238,7 @@ private:
     std::vector<SortKey> order_;
     std::vector<Property> merged_;
     std::vector<std::string_view> values_;
+    std::vector<std::pair<std::size_t, std::string_view>> utf8Values_;  // of "%UTF8%" fields, by key index
     std::string decoded_;
     FieldMarks marks_;
     const char* body_ = nullptr;  // of the record parsed last

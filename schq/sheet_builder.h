@@ -118,11 +118,18 @@ struct PointedEnds {
 std::vector<Point> pointedBlock(const AxisFrame& frame, double length, double halfHeight, double tip,
                                 PointedEnds ends);
 
-// Every key that drawing a port, a sheet symbol and a sheet entry reads, each list in byte order:
-// the reader parses no other field of those records.
+// Every key that drawing a record of a kind reads, each list in byte order: the reader parses no
+// other field of those records. A key read with getDouble comes with its "_FRAC" companion.
 extern const std::span<const std::string_view> kPortKeys;
 extern const std::span<const std::string_view> kSheetSymbolKeys;
 extern const std::span<const std::string_view> kSheetEntryKeys;
+extern const std::span<const std::string_view> kTextKeys;        // addTextRecord, a designator's text
+extern const std::span<const std::string_view> kPinKeys;         // addPin
+extern const std::span<const std::string_view> kPowerPortKeys;   // addPowerPort
+extern const std::span<const std::string_view> kTextFrameKeys;   // addTextFrame, addNote
+extern const std::span<const std::string_view> kArcKeys;         // ellipses, elliptical arcs, arcs
+extern const std::span<const std::string_view> kCorneredKeys;    // lines, rectangles, bus entries
+extern const std::span<const std::string_view> kLocationKeys;    // location(): junction dots
 
 // A sheet symbol's box on the sheet: its top-left corner and its size.
 struct SheetSymbolBox {
