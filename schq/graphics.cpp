@@ -6,6 +6,8 @@
 #include <cmath>
 #include <iterator>
 #include <numbers>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -24,46 +26,66 @@ bool isFilled(const RecordView& record) {
 }
 
 constexpr std::string_view kArcs[] = {
-    "AREACOLOR",   "COLOR",           "ENDANGLE",   "ENDANGLE_FRAC",   "ISSOLID",
-    "LINEWIDTH",   "LOCATION.X",      "LOCATION.X_FRAC", "LOCATION.Y",  "LOCATION.Y_FRAC",
-    "RADIUS",      "RADIUS_FRAC",     "SECONDARYRADIUS", "SECONDARYRADIUS_FRAC",
-    "STARTANGLE",  "STARTANGLE_FRAC", "TRANSPARENT",
+    "AREACOLOR",       "COLOR",       "ENDANGLE",        "ENDANGLE_FRAC",        "ISSOLID",
+    "LINEWIDTH",       "LOCATION.X",  "LOCATION.X_FRAC", "LOCATION.Y",           "LOCATION.Y_FRAC",
+    "RADIUS",          "RADIUS_FRAC", "SECONDARYRADIUS", "SECONDARYRADIUS_FRAC", "STARTANGLE",
+    "STARTANGLE_FRAC", "TRANSPARENT",
 };
 constexpr std::string_view kCornered[] = {
-    "AREACOLOR",  "COLOR",           "CORNER.X",   "CORNER.X_FRAC",   "CORNER.Y",    "CORNER.Y_FRAC", "ISSOLID",
-    "LINEWIDTH", "LOCATION.X", "LOCATION.X_FRAC", "LOCATION.Y", "LOCATION.Y_FRAC", "TRANSPARENT",
+    "AREACOLOR",     "COLOR",           "CORNER.X",    "CORNER.X_FRAC", "CORNER.Y",
+    "CORNER.Y_FRAC", "ISSOLID",         "LINEWIDTH",   "LOCATION.X",    "LOCATION.X_FRAC",
+    "LOCATION.Y",    "LOCATION.Y_FRAC", "TRANSPARENT",
 };
+constexpr std::string_view kVertexLists[] = {"AREACOLOR", "COLOR",         "ISSOLID",
+                                             "LINEWIDTH", "LOCATIONCOUNT", "TRANSPARENT"};
 static_assert(std::is_sorted(std::begin(kArcs), std::end(kArcs)));
 static_assert(std::is_sorted(std::begin(kCornered), std::end(kCornered)));
+static_assert(std::is_sorted(std::begin(kVertexLists), std::end(kVertexLists)));
 
 }  // namespace
 
 const std::span<const std::string_view> kArcKeys = kArcs;
 const std::span<const std::string_view> kCorneredKeys = kCornered;
+const std::span<const std::string_view> kVertexListKeys = kVertexLists;
+
+namespace {
+
+// Vertex k (from 1) of a record as a sheet point, from the vertex values that its view holds apart
+// or else from its keys X<k>, Y<k>.
+Point vertexOf(const RecordView& record, int k, double sheetHeight) {
+    if (record.hasVertexValues()) {
+        const std::span<const VertexValues> all = record.vertexValues();
+        const VertexValues v =
+            static_cast<std::size_t>(k) <= all.size() ? all[static_cast<std::size_t>(k) - 1] : VertexValues{};
+        // As getDouble reads a value and its "_FRAC" companion.
+        const auto coordinate = [](std::string_view value, std::string_view fraction) {
+            const auto held = [](std::string_view s) { return s.data() ? std::optional(s) : std::nullopt; };
+            return realWithFraction(held(value), held(fraction), 0.0);
+        };
+        return {coordinate(v.x, v.xFraction), sheetHeight - coordinate(v.y, v.yFraction)};
+    }
+    char xKey[16] = "X";
+    char yKey[16] = "Y";
+    char* end = std::to_chars(xKey + 1, xKey + sizeof xKey - 1, k).ptr;
+    std::copy(xKey + 1, end, yKey + 1);
+    const auto length = static_cast<std::size_t>(end - xKey);
+    return {getDouble(record, {xKey, length}, 0.0), sheetHeight - getDouble(record, {yKey, length}, 0.0)};
+}
+
+}  // namespace
 
 std::vector<Point> readVertices(const RecordView& record, double sheetHeight) {
     const int n = std::clamp(getInt(record, "LOCATIONCOUNT", 0), 0, kMaxVertices);
     std::vector<Point> points;
     points.reserve(static_cast<std::size_t>(n));
-    // Keys X1, Y1, X2, ... built in place: up to 5000 vertices per record.
-    char xKey[16] = "X";
-    char yKey[16] = "Y";
-    for (int k = 1; k <= n; ++k) {
-        char* end = std::to_chars(xKey + 1, xKey + sizeof xKey - 1, k).ptr;
-        *end = '\0';
-        std::copy(xKey + 1, end + 1, yKey + 1);
-        points.push_back({getDouble(record, xKey, 0.0), sheetHeight - getDouble(record, yKey, 0.0)});
-    }
+    for (int k = 1; k <= n; ++k) points.push_back(vertexOf(record, k, sheetHeight));
     return points;
 }
 
 void addVertexEnds(const RecordView& record, double sheetHeight, std::vector<FixedPoint>& ends) {
     const int n = std::clamp(getInt(record, "LOCATIONCOUNT", 0), 0, kMaxVertices);
     if (n < 2) return;
-    const std::string last = std::to_string(n);
-    for (const std::string& k : {std::string("1"), last})
-        ends.push_back(
-            fixedOf({getDouble(record, "X" + k, 0.0), sheetHeight - getDouble(record, "Y" + k, 0.0)}));
+    for (const int k : {1, n}) ends.push_back(fixedOf(vertexOf(record, k, sheetHeight)));
 }
 
 const std::vector<Point>& ArcTurns::of(double startAngle, double sweepAngle, int n) {

@@ -24,8 +24,8 @@ constexpr std::string_view kTexts[] = {
     "LOCATION.Y", "LOCATION.Y_FRAC", "ORIENTATION",   "TEXT",
 };
 constexpr std::string_view kPins[] = {
-    "COLOR",      "DESIGNATOR",      "LOCATION.X",      "LOCATION.X_FRAC", "LOCATION.Y",     "LOCATION.Y_FRAC",
-    "NAME",       "PINCONGLOMERATE", "PINLENGTH",       "PINLENGTH_FRAC",  "SYMBOL_OUTEREDGE",
+    "COLOR", "DESIGNATOR",      "LOCATION.X", "LOCATION.X_FRAC", "LOCATION.Y",       "LOCATION.Y_FRAC",
+    "NAME",  "PINCONGLOMERATE", "PINLENGTH",  "PINLENGTH_FRAC",  "SYMBOL_OUTEREDGE",
 };
 static_assert(std::is_sorted(std::begin(kTexts), std::end(kTexts)));
 static_assert(std::is_sorted(std::begin(kPins), std::end(kPins)));

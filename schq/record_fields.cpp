@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 
 #include "common/ascii.h"
@@ -20,6 +21,28 @@ constexpr std::string_view kUtf8Prefix = "%UTF8%";
 bool hasUtf8Prefix(std::string_view key) {
     return key.starts_with('%') &&
            common::equalsIgnoringAsciiCase(key.substr(0, kUtf8Prefix.size()), kUtf8Prefix);
+}
+
+// The value that a vertex key (X<n>, Y<n>, X<n>_FRAC or Y<n>_FRAC: n from 1 to kMaxVertices without
+// leading zeros, letters in either case, as getDouble asks for them) goes to among the vertex
+// values, which grow to hold vertex n; null for any other key.
+std::string_view* vertexSlot(std::vector<VertexValues>& vertices, std::string_view key) {
+    constexpr std::string_view kFraction = "_FRAC";
+    constexpr std::size_t kMostDigits = 4;
+    if (key.size() < 2 || key[1] < '1' || key[1] > '9') return nullptr;
+    const auto axis = static_cast<char>(key[0] & 0xDF);  // the case bit cleared
+    if (axis != 'X' && axis != 'Y') return nullptr;
+    std::size_t n = 0;
+    std::size_t i = 1;
+    for (; i < key.size() && i <= kMostDigits && key[i] >= '0' && key[i] <= '9'; ++i)
+        n = n * 10 + static_cast<std::size_t>(key[i] - '0');
+    if (n > static_cast<std::size_t>(kMaxVertices)) return nullptr;
+    const std::string_view rest = key.substr(i);
+    const bool fraction = !rest.empty();
+    if (fraction && !common::equalsIgnoringAsciiCase(rest, kFraction)) return nullptr;
+    if (vertices.size() < n) vertices.resize(n);
+    VertexValues& v = vertices[n - 1];
+    return axis == 'X' ? (fraction ? &v.xFraction : &v.x) : (fraction ? &v.yFraction : &v.y);
 }
 
 // Whether one of bits [from, to) of the masks is set.
@@ -109,8 +132,8 @@ RecordView FieldParser::parse(char* body, std::size_t length) {
     return RecordView(fields_.data(), fields_.size());
 }
 
-KeySet::KeySet(std::span<const std::string_view> keys)
-    : keys_(keys), first_(kBuckets, -1), next_(keys.size(), -1) {
+KeySet::KeySet(std::span<const std::string_view> keys, bool vertices)
+    : keys_(keys), first_(kBuckets, -1), next_(keys.size(), -1), vertices_(vertices) {
     for (std::size_t i = keys.size(); i-- > 0;) {
         const std::size_t bucket = bucketOf(keys[i]);
         next_[i] = first_[bucket];
@@ -139,36 +162,50 @@ KeySet::Words KeySet::wordsOf(std::string_view key, const char* readableEnd) {
 std::span<const std::string_view> FieldParser::values(char* body, std::size_t length, const KeySet& keys) {
     values_.assign(keys.size(), std::string_view());
     utf8Values_.clear();
-    bool chained = false;
+    vertices_.clear();
+    const bool vertices = keys.takesVertices();
+    bool whole = false;
     // Keys are matched ignoring case, and left as they are: only the records drawn need theirs
     // upper-cased.
     forEachField<false>(body, length, [&](std::string_view key, std::string_view value) {
         if (hasUtf8Prefix(key)) {
             // The key without the prefix, whose value this one replaces as promoteUtf8Keys does.
             const std::string_view target = key.substr(kUtf8Prefix.size());
-            if (hasUtf8Prefix(target)) {
-                chained = true;
+            if (vertices || hasUtf8Prefix(target)) {
+                whole = true;
                 return false;
             }
             if (!target.empty())
                 if (const int k = keys.find(target, body + length); k >= 0)
                     utf8Values_.emplace_back(static_cast<std::size_t>(k), value);
         }
-        if (const int k = keys.find(key, body + length); k >= 0) values_[static_cast<std::size_t>(k)] = value;
+        if (const int k = keys.find(key, body + length); k >= 0)
+            values_[static_cast<std::size_t>(k)] = value;
+        else if (vertices)
+            if (std::string_view* slot = vertexSlot(vertices_, key)) *slot = value;
         return true;
     });
-    if (chained) {
-        // A doubled prefix passes values on in key order: only the whole record tells where they end.
-        const RecordView whole = parse(body, length);
+    if (whole) {
+        // A doubled prefix passes values on in key order, and a "%UTF8%" field may give its value to a
+        // vertex key: the whole record tells where they end.
+        vertices_.clear();
+        const RecordView record = parse(body, length);
         for (std::size_t k = 0; k < keys.size(); ++k)
-            values_[k] = whole.find(keys[k]).value_or(std::string_view());
+            values_[k] = record.find(keys[k]).value_or(std::string_view());
+        if (vertices)
+            for (const Property& field : fields_)
+                if (std::string_view* slot = vertexSlot(vertices_, field.key)) *slot = field.value;
         return values_;
     }
     // A later field of a key has replaced an earlier one. Values are decoded only now, once each;
     // "%UTF8%" values are UTF-8 already, and win over plain ones whatever their order.
-    if (marks_.highBytes())
+    if (marks_.highBytes()) {
         for (std::size_t k = 0; k < keys.size(); ++k)
             if (values_[k].data()) values_[k] = decoded(keys[k], values_[k]);
+        for (VertexValues& v : vertices_)
+            for (std::string_view* value : {&v.x, &v.xFraction, &v.y, &v.yFraction})
+                if (value->data()) *value = decoded({}, *value);
+    }
     for (const auto& [k, value] : utf8Values_) values_[k] = value;
     return values_;
 }
@@ -182,6 +219,8 @@ RecordView FieldParser::parse(char* body, std::size_t length, const KeySet& keys
         fields_.push_back({keys[k], found[k]});
         sortedHeads_.push_back(keyWord(keys[k], 0, keys[k].data() + keys[k].size()));
     }
+    if (keys.takesVertices())
+        return RecordView(fields_.data(), fields_.size(), sortedHeads_.data(), vertices_);
     return RecordView(fields_.data(), fields_.size(), sortedHeads_.data());
 }
 

@@ -70,10 +70,12 @@ inline int compareKeys(std::string_view a, std::string_view b) {
 inline bool keyLess(const Property& p, std::string_view key) { return compareKeys(p.key, key) < 0; }
 
 // A few upper-case keys, sorted by byte order, told apart from other keys mostly without comparing
-// a byte: a table on the key's length and last byte leads to the candidates.
+// a byte: a table on the key's length and last byte leads to the candidates. With `vertices` the set
+// also takes a record's numbered vertex keys (X1, Y1, X1_FRAC, ...), which a parse holds apart.
 class KeySet {
 public:
-    explicit KeySet(std::span<const std::string_view> keys);
+    explicit KeySet(std::span<const std::string_view> keys, bool vertices = false);
+    bool takesVertices() const { return vertices_; }
     std::size_t size() const { return keys_.size(); }
     std::string_view operator[](std::size_t index) const { return keys_[index]; }
     // The position in the set of the key upper-cased, or -1.
@@ -146,6 +148,7 @@ private:
     std::vector<Words> letterBits_;
     std::vector<int> first_;  // per bucket, -1 when empty
     std::vector<int> next_;   // per key, the next key of its bucket
+    bool vertices_ = false;
 };
 
 // Where the fields of one record body lie, one bit per byte: the '|' that end fields, the '=' that
@@ -200,12 +203,16 @@ class FieldParser {
 public:
     RecordView parse(char* body, std::size_t length);
     // Only the fields of `keys` (upper case, sorted by byte order), for a quick first look: the view
-    // holds the values that the whole record holds for them, a "%UTF8%" field's among them. A record
-    // with a doubled prefix ("%UTF8%%UTF8%"), which passes values on in key order, is parsed whole.
+    // holds the values that the whole record holds for them, a "%UTF8%" field's among them, and the
+    // vertex values apart when the set takes them. A record with a doubled prefix ("%UTF8%%UTF8%"),
+    // which passes values on in key order, is parsed whole; so is a record with vertex keys and any
+    // "%UTF8%" field.
     RecordView parse(char* body, std::size_t length, const KeySet& keys);
     // The same look as a list: the value of each of `keys` in its order, one without data for a
-    // key that the record lacks.
+    // key that the record lacks; the vertex values are those of vertexValues().
     std::span<const std::string_view> values(char* body, std::size_t length, const KeySet& keys);
+    // The vertex values of the last look with a set that takes them; vertex n at n - 1.
+    std::span<const VertexValues> vertexValues() const { return vertices_; }
     const std::vector<Property>& fields() const { return fields_; }
     // Where decoded values live.
     const std::string& decodedText() const { return decoded_; }
@@ -239,6 +246,7 @@ private:
     std::vector<Property> merged_;
     std::vector<std::string_view> values_;
     std::vector<std::pair<std::size_t, std::string_view>> utf8Values_;  // of "%UTF8%" fields, by key index
+    std::vector<VertexValues> vertices_;
     std::string decoded_;
     FieldMarks marks_;
     const char* body_ = nullptr;  // of the record parsed last

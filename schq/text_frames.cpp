@@ -15,10 +15,10 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 constexpr double kNoteFold = 10;
 
 constexpr std::string_view kFrames[] = {
-    "ALIGNMENT",  "AREACOLOR",       "CLIPTORECT", "COLLAPSED",       "COLOR",     "CORNER.X",
-    "CORNER.X_FRAC", "CORNER.Y",     "CORNER.Y_FRAC", "FONTID",       "ISSOLID",   "LINEWIDTH",
-    "LOCATION.X", "LOCATION.X_FRAC", "LOCATION.Y", "LOCATION.Y_FRAC", "SHOWBORDER", "TEXT",
-    "TEXTCOLOR",  "TEXTMARGIN",      "TEXTMARGIN_FRAC", "WORDWRAP",
+    "ALIGNMENT",     "AREACOLOR",       "CLIPTORECT",      "COLLAPSED",       "COLOR",      "CORNER.X",
+    "CORNER.X_FRAC", "CORNER.Y",        "CORNER.Y_FRAC",   "FONTID",          "ISSOLID",    "LINEWIDTH",
+    "LOCATION.X",    "LOCATION.X_FRAC", "LOCATION.Y",      "LOCATION.Y_FRAC", "SHOWBORDER", "TEXT",
+    "TEXTCOLOR",     "TEXTMARGIN",      "TEXTMARGIN_FRAC", "WORDWRAP",
 };
 static_assert(std::is_sorted(std::begin(kFrames), std::end(kFrames)));
 
