@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <stdexcept>
 
 #include "common/ascii.h"
 
@@ -134,10 +135,11 @@ RecordView FieldParser::parse(char* body, std::size_t length) {
 
 KeySet::KeySet(std::span<const std::string_view> keys, bool vertices)
     : keys_(keys), first_(kBuckets, -1), next_(keys.size(), -1), vertices_(vertices) {
+    if (keys.size() > kMostKeys) throw std::length_error("schq::KeySet: too many keys");
     for (std::size_t i = keys.size(); i-- > 0;) {
         const std::size_t bucket = bucketOf(keys[i]);
         next_[i] = first_[bucket];
-        first_[bucket] = static_cast<int>(i);
+        first_[bucket] = static_cast<std::int8_t>(i);
     }
     for (const std::string_view key : keys) {
         words_.push_back(wordsOf(key, key.data() + key.size()));

@@ -69,9 +69,10 @@ inline int compareKeys(std::string_view a, std::string_view b) {
 
 inline bool keyLess(const Property& p, std::string_view key) { return compareKeys(p.key, key) < 0; }
 
-// A few upper-case keys, sorted by byte order, told apart from other keys mostly without comparing
-// a byte: a table on the key's length and last byte leads to the candidates. With `vertices` the set
-// also takes a record's numbered vertex keys (X1, Y1, X1_FRAC, ...), which a parse holds apart.
+// A few upper-case keys (at most 127), sorted by byte order, told apart from other keys mostly
+// without comparing a byte: a table on the key's length and last byte leads to the candidates. With
+// `vertices` the set also takes a record's numbered vertex keys (X1, Y1, X1_FRAC, ...), which a
+// parse holds apart.
 class KeySet {
 public:
     explicit KeySet(std::span<const std::string_view> keys, bool vertices = false);
@@ -95,6 +96,7 @@ private:
         return (key.size() * 31 + first * 7 + last) & (kBuckets - 1);
     }
     static constexpr std::size_t kBuckets = 1024;
+    static constexpr std::size_t kMostKeys = 127;  // an index fits in a signed byte
 
     // A key's first eight bytes (zero-padded) and its last eight: all of a key of up to 16 bytes.
     struct Words {
@@ -146,8 +148,10 @@ private:
     // Per key, 0x20 in each byte of its words that holds a letter: the bit in which a letter's two
     // cases differ, and the only one in which a key written in either may differ from the set's.
     std::vector<Words> letterBits_;
-    std::vector<int> first_;  // per bucket, -1 when empty
-    std::vector<int> next_;   // per key, the next key of its bucket
+    // Key indices in a byte: the reader uses a dozen sets or so in turn, and their tables together
+    // stay in the first-level cache.
+    std::vector<std::int8_t> first_;  // per bucket, -1 when empty
+    std::vector<std::int8_t> next_;   // per key, the next key of its bucket
     bool vertices_ = false;
 };
 
