@@ -138,12 +138,12 @@ DesignTables readDesignTables(const SExpr& root, const SExpr& design, double siz
         tables.fields[field->atom(1, "")] = field->atom(2, "");
 
     const SExpr& size = header.find("workspaceSize");
-    if (size.children.size() >= 3) {
+    if (size.children().size() >= 3) {
         tables.width = toDouble(size.atom(1, ""), kDefaultPageSize.width);
         tables.height = toDouble(size.atom(2, ""), kDefaultPageSize.height);
     }
     const SExpr& title = design.find("titleSheet");
-    if (title.isList) tables.titleSheet = &title;
+    if (title.isList()) tables.titleSheet = &title;
     return tables;
 }
 
@@ -163,7 +163,7 @@ std::optional<std::string> fieldValue(const std::string& name, const Page& page,
 void drawTitleSheet(Page& page, const DesignTables& tables) {
     if (tables.titleSheet == nullptr) return;
     const Placement identity;
-    for (const SExpr& item : tables.titleSheet->children) {
+    for (const SExpr& item : tables.titleSheet->children()) {
         if (item.is("line")) {
             addLine(page, item, ClassFrame, identity, tables.sizeScale);
         } else if (item.is("text")) {
@@ -196,7 +196,7 @@ void drawPin(Page& page, const SExpr& pin, const Placement& placement, const Des
     for (int i = 0; i < 2; ++i) {
         if (!shown[i]) continue;
         const SExpr& text = pin.find(lists[i]).find("text");
-        if (text.isList)
+        if (text.isList())
             addText(page, text, ClassPinText, tables.styles, placement, placement.rotation, std::nullopt,
                     tables.sizeScale);
     }
@@ -204,7 +204,7 @@ void drawPin(Page& page, const SExpr& pin, const Placement& placement, const Des
 
 // The graphics that a sheet and a symbol definition share: lines, both forms of arc and
 // polygons. False for any other word.
-bool addGraphic(Page& page, const std::string& word, const SExpr& item, std::uint8_t itemClass,
+bool addGraphic(Page& page, std::string_view word, const SExpr& item, std::uint8_t itemClass,
                 const Placement& placement, double sizeScale) {
     if (word == "line") {
         addLine(page, item, itemClass, placement, sizeScale);
@@ -224,9 +224,9 @@ bool addGraphic(Page& page, const std::string& word, const SExpr& item, std::uin
 void drawSymbolGraphics(Page& page, const SExpr& symbol, const Placement& placement,
                         const DesignTables& tables) {
     const double k = tables.sizeScale;
-    for (const SExpr& item : symbol.children) {
-        if (!item.isList || item.children.empty() || item.children.front().isList) continue;
-        const std::string& word = item.children.front().text;
+    for (const SExpr& item : symbol.children()) {
+        if (!item.isList() || item.children().empty() || item.children().front().isList()) continue;
+        const std::string_view word = item.children().front().text();
         if (addGraphic(page, word, item, ClassSymbolGraphics, placement, k)) continue;
         if (word == "pin") {
             drawPin(page, item, placement, tables);
@@ -297,7 +297,7 @@ void drawAttributes(Page& page, const SExpr& instance, const SExpr& symbol, cons
             text = compType;
         else
             text = attr->atom(2, "");
-        if (text.empty() || !attr->find("pt").isList) continue;
+        if (text.empty() || !attr->find("pt").isList()) continue;
         addText(page, *attr, ClassAttributeText, tables.styles, attribute.own ? moved : placement,
                 attribute.own ? 0 : placement.rotation, std::move(text), tables.sizeScale);
     }
@@ -318,7 +318,7 @@ void drawSymbol(Page& page, const SExpr& instance, const DesignTables& tables) {
 void drawPort(Page& page, const SExpr& port, const DesignTables& tables) {
     const SExpr& portName = port.find("portName");
     const std::string label =
-        portName.children.size() >= 2 ? port.value("portName", "") : port.value("netNameRef", "");
+        portName.children().size() >= 2 ? port.value("portName", "") : port.value("netNameRef", "");
     if (label.empty()) return;
     const AsciiPoint at = readPt(port);
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
@@ -367,8 +367,8 @@ Page readSheet(const SExpr& sheet, std::size_t position, const DesignTables& tab
     Page page;
     // A sheet without a usable name is named by its position, like "Sheet 2".
     const bool named =
-        sheet.children.size() >= 2 && !sheet.children[1].isList && !sheet.children[1].text.empty();
-    page.name = named ? sheet.children[1].text : "Sheet " + std::to_string(position + 1);
+        sheet.children().size() >= 2 && !sheet.children()[1].isList() && !sheet.children()[1].text().empty();
+    page.name = named ? std::string(sheet.children()[1].text()) : "Sheet " + std::to_string(position + 1);
     page.number = static_cast<std::int32_t>(position + 1);
     page.width = tables.width;
     page.height = tables.height;
@@ -379,9 +379,9 @@ Page readSheet(const SExpr& sheet, std::size_t position, const DesignTables& tab
 
     const Placement identity;
     const double k = tables.sizeScale;
-    for (const SExpr& item : sheet.children) {
-        if (!item.isList || item.children.empty()) continue;
-        const std::string& word = item.children.front().text;
+    for (const SExpr& item : sheet.children()) {
+        if (!item.isList() || item.children().empty()) continue;
+        const std::string_view word = item.children().front().text();
         if (word == "wire") {
             for (const SExpr* line : item.findAll("line")) addLine(page, *line, ClassWire, identity, k);
         } else if (addGraphic(page, word, item, ClassSheetGraphics, identity, k)) {
@@ -408,13 +408,13 @@ Page readSheet(const SExpr& sheet, std::size_t position, const DesignTables& tab
 
 std::vector<Page> readAscii(const std::uint8_t* data, std::size_t size) {
     SExprParser parser(data, size);
-    SExpr root = parser.parseAll();
+    SExprTree root = parser.parseAll();
     if (root.atom(0, "") != "ACCEL_ASCII") throw std::runtime_error("Not ACCEL_ASCII format");
     const NumberUnit unit = fileUnitOf(root);
-    convertUnits(root, parser, unit);
+    convertUnits(root, unit);
 
     const SExpr& design = root.find("schematicDesign");
-    if (!design.isList) throw std::runtime_error("Missing schematicDesign");
+    if (!design.isList()) throw std::runtime_error("Missing schematicDesign");
     DesignTables tables = readDesignTables(root, design, fixedSizeScale(unit));
 
     const std::vector<const SExpr*> sheets = design.findAll("sheet");

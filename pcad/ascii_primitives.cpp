@@ -30,14 +30,18 @@ constexpr double kPi = std::numbers::pi;
 // Buses are drawn 30 mil wide, as the binary reader finds them.
 constexpr double kBusWidth = 0.762;  // millimetres
 
-AsciiPoint pointOf(const SExpr& pt) { return {toDouble(pt.atom(1, ""), 0), toDouble(pt.atom(2, ""), 0)}; }
+// Read in place, with no copy of the two texts: points are most of what a file holds.
+AsciiPoint pointOf(const SExpr& pt) {
+    const SExpr::Children c = pt.children();
+    return {toDouble(c.size() > 1 ? c[1].text() : "", 0), toDouble(c.size() > 2 ? c[2].text() : "", 0)};
+}
 
 // The points of the node's first N "pt" lists, read without building a list of them all
 // (lines and arcs are most of a file's items); returns how many it found, up to N.
 template <std::size_t N>
 std::size_t firstPoints(const SExpr& node, std::array<AsciiPoint, N>& points) {
     std::size_t n = 0;
-    for (const SExpr& c : node.children) {
+    for (const SExpr& c : node.children()) {
         if (!c.is("pt")) continue;
         points[n] = pointOf(c);
         if (++n == N) break;
@@ -72,7 +76,7 @@ void pushPath(Page& page, const SExpr& node, const Placement& placement, float w
               std::size_t closeFrom) {
     AsciiPoint first, prev;
     std::size_t points = 0;
-    for (const SExpr& c : node.children) {
+    for (const SExpr& c : node.children()) {
         if (!c.is("pt")) continue;
         const AsciiPoint p = placement.apply(pointOf(c));
         if (points++ == 0)
@@ -190,7 +194,7 @@ struct TextFields {
     const SExpr* justify = nullptr;
     const SExpr* flipped = nullptr;
     const SExpr* extent = nullptr;
-    const std::string* string = nullptr;
+    std::optional<std::string_view> string;
 };
 
 TextFields textFields(const SExpr& node) {
@@ -203,34 +207,34 @@ TextFields textFields(const SExpr& node) {
         {"extent", &TextFields::extent},
     };
     TextFields f;
-    for (std::size_t i = 0; i < node.children.size(); ++i) {
-        const SExpr& c = node.children[i];
-        if (!c.isList) {
-            if (i > 0 && f.string == nullptr) f.string = &c.text;
-        } else if (!c.children.empty() && !c.children.front().isList) {
+    bool head = true;  // element 0, the list's name
+    for (const SExpr& c : node.children()) {
+        if (!c.isList()) {
+            if (!head && !f.string) f.string = c.text();
+        } else if (!c.children().empty() && !c.children().front().isList()) {
             for (const auto& [name, member] : kLists) {
-                if (c.children.front().text != name) continue;
+                if (c.children().front().text() != name) continue;
                 if (f.*member == nullptr) f.*member = &c;
                 break;
             }
         }
+        head = false;
     }
     return f;
 }
 
 // The text of element 1 of a keyword list, as SExpr::value reads it; empty without one.
 std::string_view valueOf(const SExpr* list) {
-    return list != nullptr && list->children.size() >= 2 ? std::string_view(list->children[1].text)
-                                                         : std::string_view();
+    return list != nullptr && list->children().size() >= 2 ? list->children()[1].text() : std::string_view();
 }
 
 // The text's extent as the list states it; one that is absent, not finite or has a side of 0
 // or less (as one exporter writes for every text) says nothing, and the text is measured.
 void measureExtent(const SExpr* extent, float cellHeight, Text& t) {
     double width = 0, height = 0;
-    if (extent != nullptr && extent->children.size() >= 3) {
-        width = toDouble(extent->children[1].text, 0);
-        height = toDouble(extent->children[2].text, 0);
+    if (extent != nullptr && extent->children().size() >= 3) {
+        width = toDouble(extent->children()[1].text(), 0);
+        height = toDouble(extent->children()[2].text(), 0);
     }
     if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) {
         const TextLines lines = measureLines(t.text);
@@ -309,7 +313,7 @@ void addArc(Page& page, const SExpr& node, std::uint8_t itemClass, const Placeme
 void addAngleArc(Page& page, const SExpr& node, std::uint8_t itemClass, const Placement& placement,
                  double sizeScale) {
     const SExpr& pt = node.find("pt");
-    if (!pt.isList) return;
+    if (!pt.isList()) return;
     const AsciiPoint c = pointOf(pt);
     const double r = toDouble(node.value("radius", ""), 0);
     const double start = toDouble(node.value("startAngle", ""), 0);
@@ -336,7 +340,7 @@ void addBus(Page& page, const SExpr& node, double sizeScale) {
 
 void addPinLine(Page& page, const SExpr& pin, const Placement& placement, double sizeScale) {
     const SExpr& pt = pin.find("pt");
-    if (!pt.isList) return;
+    if (!pt.isList()) return;
     const AsciiPoint from = pointOf(pt);
     const double length = toDouble(pin.value("pinLength", ""), 7.62 * sizeScale);  // 300 mil
     const AsciiPoint d = unitDirection(toDouble(pin.value("rotation", ""), 0));
@@ -349,11 +353,11 @@ void addText(Page& page, const SExpr& node, std::uint8_t itemClass, const StyleT
              const Placement& placement, double rotationOffset,
              const std::optional<std::string>& textOverride, double sizeScale) {
     const TextFields f = textFields(node);
-    if (f.pt == nullptr || f.pt->children.size() < 3) return;  // no y
+    if (f.pt == nullptr || f.pt->children().size() < 3) return;  // no y
     const AsciiPoint anchor = placement.apply(pointOf(*f.pt));
     if (!isFinite(anchor)) return;
 
-    std::string str = textOverride ? *textOverride : f.string ? *f.string : std::string();
+    std::string str = textOverride ? *textOverride : std::string(f.string.value_or(std::string_view()));
     breakLines(str);
     if (str.empty()) return;
 

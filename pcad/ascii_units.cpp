@@ -4,8 +4,6 @@
 #include <charconv>
 #include <cstddef>
 
-#include "common/number.h"
-
 namespace pcad {
 
 namespace {
@@ -13,24 +11,14 @@ namespace {
 constexpr double kMillimetresPerMil = 0.0254;
 
 // The converted value in the shortest form that reads back exactly.
-void convert(SExpr& atom, NumberUnit from) {
-    double value = 0;
-    std::size_t end = 0;
-    if (common::scanReal(atom.text, value, end) == common::RealScan::None) return;
+// A number gets its unit only when it reads as one.
+void convert(SExprTree& tree, const SExpr& atom, NumberUnit from) {
+    const double value = toDouble(atom.text(), 0);
     const double converted =
         from == NumberUnit::Millimetre ? value / kMillimetresPerMil : value * kMillimetresPerMil;
     char buffer[32];
     const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, converted);
-    atom.text.assign(buffer, r.ptr);
-}
-
-void convertList(SExpr& list, NumberUnit from) {
-    for (SExpr& node : list.children) {
-        if (node.isList)
-            convertList(node, from);
-        else if (node.unit == from)
-            convert(node, from);
-    }
+    tree.setText(atom, std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer)));
 }
 
 }  // namespace
@@ -43,11 +31,13 @@ double fixedSizeScale(NumberUnit fileUnit) {
     return fileUnit == NumberUnit::Mil ? 1 / kMillimetresPerMil : 1;
 }
 
-void convertUnits(SExpr& root, const SExprParser& parser, NumberUnit fileUnit) {
+void convertUnits(SExprTree& root, NumberUnit fileUnit) {
     const NumberUnit other = fileUnit == NumberUnit::Mil          ? NumberUnit::Millimetre
                              : fileUnit == NumberUnit::Millimetre ? NumberUnit::Mil
                                                                   : NumberUnit::None;
-    if (other != NumberUnit::None && parser.numbersIn(other) > 0) convertList(root, other);
+    if (other == NumberUnit::None) return;
+    for (const SExpr* number : root.numbersWithUnits())
+        if (number->unit() == other) convert(root, *number, other);
 }
 
 }  // namespace pcad

@@ -15,7 +15,7 @@ NumberUnit fileUnitOf(const SExpr& root);
 double fixedSizeScale(NumberUnit fileUnit);
 
 // Rewrites the text of every number that the parser found written in the other unit as its
-// value in the file's unit; walks the tree only when there is such a number.
-void convertUnits(SExpr& root, const SExprParser& parser, NumberUnit fileUnit);
+// value in the file's unit.
+void convertUnits(SExprTree& root, NumberUnit fileUnit);
 
 }  // namespace pcad

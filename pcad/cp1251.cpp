@@ -17,8 +17,10 @@ std::string decodeCp1251(const std::uint8_t* data, std::size_t size) {
     std::string out;
     if (data == nullptr) return out;
     if (size > 7 && size <= out.max_size() / 2) out.reserve(size * 2);
-    common::appendCp1251(out, std::string_view(reinterpret_cast<const char*>(data), size), kTable);
+    appendCp1251(out, std::string_view(reinterpret_cast<const char*>(data), size));
     return out;
 }
+
+void appendCp1251(std::string& out, std::string_view bytes) { common::appendCp1251(out, bytes, kTable); }
 
 }  // namespace pcad

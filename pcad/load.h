@@ -11,6 +11,10 @@
 
 namespace pcad {
 
+// The largest file read: it is held whole in memory, and the text parser's offsets are 32-bit.
+// A larger one is refused with "P-CAD file too large" before anything is read.
+constexpr std::uint64_t kMaxFileSize = std::uint64_t{256} << 20;
+
 // Reads the whole file named by the UTF-8 path and parses it.
 std::vector<Page> loadFile(const std::string& utf8Path);
 

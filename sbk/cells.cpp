@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "common/ascii.h"
@@ -92,6 +93,8 @@ std::vector<std::string> readCellNames(const CompoundFile& file) {
             if (semi != std::string::npos) name.resize(semi);
             names.push_back(std::move(name));
         }
+    } catch (const std::bad_alloc&) {
+        throw;  // no fault of the file: the open fails as a whole
     } catch (const std::exception&) {
         // A missing or unreadable table only ends the list.
     }
@@ -118,6 +121,8 @@ std::map<int, Cell> loadCells(const CompoundFile& file, std::size_t nameCount) {
         std::vector<std::uint8_t> stream;
         try {
             stream = file.readStream(path);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             continue;  // a cell without a readable stream is simply not drawn
         }

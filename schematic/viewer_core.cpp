@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 
 #include "schematic/document.h"
 
@@ -20,6 +22,10 @@ double clampScale(double s) {
     return std::min(s, kMaxScale);
 }
 
+// Running out of memory while a file opens or a page is read is said in the viewer's own words;
+// what the failed read allocated is gone by then, freed as its exception left it.
+[[noreturn]] void throwOutOfMemory() { throw std::runtime_error("Not enough memory to open this file"); }
+
 }  // namespace
 
 struct ViewerCore::Impl {
@@ -30,13 +36,15 @@ struct ViewerCore::Impl {
     ViewTransform view;
 };
 
-ViewerCore::ViewerCore(const std::string& path) : impl_(std::make_unique<Impl>()) {
+ViewerCore::ViewerCore(const std::string& path) try : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.document = openDocument(path);
     d.layers = d.document->layers();
     d.view.ySign = d.document->ySign();
     for (const LayerInfo& layer : d.layers) d.visibleMask |= layer.bit;
     fitToView();
+} catch (const std::bad_alloc&) {
+    throwOutOfMemory();
 }
 
 ViewerCore::~ViewerCore() = default;
@@ -122,7 +130,11 @@ void ViewerCore::zoomAt(double x, double y, double factor) {
 }
 
 void ViewerCore::selectPage(std::size_t index) {
-    impl_->document->selectPage(index);
+    try {
+        impl_->document->selectPage(index);
+    } catch (const std::bad_alloc&) {
+        throwOutOfMemory();
+    }
     fitToView();
 }
 

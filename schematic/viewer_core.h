@@ -17,7 +17,9 @@ class DrawTarget;
 
 class ViewerCore {
 public:
-    // Opens the file (UTF-8 path) with the reader its extension selects; throws on failure.
+    // Opens the file (UTF-8 path) with the reader its extension selects; throws on failure, and
+    // std::runtime_error "Not enough memory to open this file" when memory runs out (as
+    // selectPage does when reading a page).
     explicit ViewerCore(const std::string& path);
     ~ViewerCore();
 

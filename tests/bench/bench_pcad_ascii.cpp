@@ -1,15 +1,22 @@
 // Throughput of the ASCII P-CAD reader (parse, read and index) on synthetic files of 1 and 4 MB
 // in two forms: plain millimetre files (symbols of lines and attributes, wires, texts, ports,
 // junctions; no unit inside a value), and mil files as P-CAD saves them (symbols with pins,
-// arcs and polygons, sizes written in millimetres).
+// arcs and polygons, sizes written in millimetres); on the real sample files; and the parser
+// alone on list-dense text, in time and in its peak heap.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "pcad/ascii.h"
+#include "pcad/load.h"
+#include "pcad/sexpr.h"
 #include "support/pcad_ascii_builder.h"
+#include "tests/bench/peak_heap.h"
 
 namespace {
 
@@ -82,8 +89,78 @@ void BM_ReadAscii(benchmark::State& state, bool saved) {
     state.counters["primitives"] = static_cast<double>(primitives);
 }
 
+std::vector<std::uint8_t> sampleFile(const char* name) {
+    std::ifstream in(std::filesystem::path(KG_TESTDATA) / "pcad-ascii" / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A real file from memory, opened as the loader takes it (detection, parse, read and index) or
+// only parsed.
+void sample(benchmark::State& state, const char* name, bool parseOnly) {
+    const std::vector<std::uint8_t> file = sampleFile(name);
+    if (file.empty()) {
+        state.SkipWithError("sample file missing");
+        return;
+    }
+    for (auto _ : state) {
+        if (parseOnly) {
+            pcad::SExprParser parser(file.data(), file.size());
+            const auto tree = parser.parseAll();
+            benchmark::DoNotOptimize(&tree);
+        } else {
+            const auto pages = pcad::parse(file.data(), file.size());
+            benchmark::DoNotOptimize(pages.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file.size()));
+}
+
+void BM_OpenSample(benchmark::State& state, const char* name) { sample(state, name, false); }
+void BM_ParseSample(benchmark::State& state, const char* name) { sample(state, name, true); }
+
+// 4 MiB of one short list over and over: "()" empty lists, "(a) " a list holding an atom.
+std::vector<std::uint8_t> listDense(const std::string& unit) {
+    std::string s;
+    while (s.size() + unit.size() <= (4u << 20)) s += unit;
+    return {s.begin(), s.end()};
+}
+
+void BM_ParseListDense(benchmark::State& state, const char* unit) {
+    const std::vector<std::uint8_t> text = listDense(unit);
+    for (auto _ : state) {
+        pcad::SExprParser parser(text.data(), text.size());
+        const auto tree = parser.parseAll();
+        benchmark::DoNotOptimize(&tree);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+
+// The most heap that one parse holds at once, as a multiple of the text's size.
+void BM_ParsePeakHeap(benchmark::State& state, const char* unit) {
+    const std::vector<std::uint8_t> text = listDense(unit);
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        peak = kgbench::peakHeapOf([&] {
+            pcad::SExprParser parser(text.data(), text.size());
+            const auto tree = parser.parseAll();
+            benchmark::DoNotOptimize(&tree);
+        });
+    }
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["peak_per_byte"] = static_cast<double>(peak) / static_cast<double>(text.size());
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_OpenSample, a600_8mb_2008, "a600_8mb_2008.sch")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenSample, pcad_feature_test, "pcad_feature_test.sch")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ParseSample, a600_8mb_2008, "a600_8mb_2008.sch")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseListDense, EmptyLists, "()")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseListDense, ListsOfAnAtom, "(a) ")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParsePeakHeap, EmptyLists, "()")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ParsePeakHeap, ListsOfAnAtom, "(a) ")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_ReadAscii, Plain, false)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadAscii, Saved, true)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,6 @@
 // Reading and indexing, and SVG export, of the largest sample sheet and of a synthetic sheet of
 // 200,000 records, and the peak heap of one read.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,26 +12,7 @@
 #include "schq/reader.h"
 #include "schq/svg.h"
 #include "support/schdoc_builder.h"
-
-// Heap accounting for the peak-memory benchmark: every allocation of this program goes through
-// these, counted in the block sizes that malloc really hands out.
-namespace {
-std::size_t gLiveBytes = 0;
-std::size_t gPeakBytes = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    gLiveBytes += malloc_usable_size(p);
-    gPeakBytes = std::max(gPeakBytes, gLiveBytes);
-    return p;
-}
-void operator delete(void* p) noexcept {
-    if (p) gLiveBytes -= malloc_usable_size(p);
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#include "tests/bench/peak_heap.h"
 
 namespace {
 
@@ -146,13 +126,10 @@ void peakOfRead(benchmark::State& state, const std::string& path) {
     }
     std::size_t peak = 0;
     for (auto _ : state) {
-        const std::size_t before = gLiveBytes;
-        gPeakBytes = before;
-        {
+        peak = kgbench::peakHeapOf([&] {
             const schq::Document document = schq::readSchDoc(path);
             benchmark::DoNotOptimize(document.primitives().data());
-        }
-        peak = gPeakBytes - before;
+        });
     }
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
 }

@@ -42,7 +42,8 @@ TEST(AsciiReader, RefusedFiles) {
     EXPECT_EQ(readError("(ACCEL_ASCII) (schematicDesign (sheet \"a\"))"), "Not ACCEL_ASCII format");
     EXPECT_EQ(readError("ACCEL_ASCII (library)"), "Missing schematicDesign");
     EXPECT_EQ(readError(file("", "", "(sheetList (sheetRef 1))")), "ASCII file has no sheets");
-    EXPECT_EQ(readError("NOT_ASCII (schematicDesign"), "Unclosed ASCII expression");
+    EXPECT_EQ(readError("NOT_ASCII (schematicDesign"), "Not ACCEL_ASCII format");
+    EXPECT_EQ(readError("NOT_ASCII (schematicDesign))"), "Unexpected closing bracket");
 
     std::string many = "ACCEL_ASCII (schematicDesign";
     for (int i = 0; i < 1001; ++i) many += " (sheet)";

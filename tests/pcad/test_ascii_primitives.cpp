@@ -13,11 +13,15 @@ namespace {
 
 using pcad::Placement;
 
-// The first top-level list of the text.
-pcad::SExpr list(std::string_view text) {
+// The first top-level list of the text, with the tree that holds it.
+struct FirstList {
+    pcad::SExprTree tree;
+    operator const pcad::SExpr&() const { return tree.children().at(0); }
+};
+
+FirstList list(std::string_view text) {
     pcad::SExprParser parser(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    pcad::SExpr root = parser.parseAll();
-    return std::move(root.children.at(0));
+    return {parser.parseAll()};
 }
 
 pcad::Page arc(std::string_view text, const Placement& placement = {}) {

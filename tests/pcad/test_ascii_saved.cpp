@@ -2,6 +2,7 @@
 // centre-first arcs, flipped symbols, several-part components and notes of several lines.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -362,4 +363,32 @@ TEST(AsciiSaved, FieldsThatPCadComputes) {
         if (*date == 0) expected.erase(expected.begin() + 2);  // no date: the field stays empty
         EXPECT_EQ(strings(read(b).at(0)), expected) << stamp;
     }
+}
+
+// P-CAD 2006 leaves "(pageSize" open when a sheet prints scaled to fit: the lists still open at
+// the end of the file close there, and the sheet reads as if the bracket were written. A file
+// cut short before its sheets reads too, and is then refused for what it lacks.
+TEST(AsciiSaved, ListsLeftOpenAtTheEnd) {
+    const std::string items = "(line (pt 0 0) (pt 100 100)) (text (pt 10 10) \"note\") (junction (pt 5 5))";
+    PcadAsciiBuilder closed("Mil"), open("Mil");
+    closed.sheet(items + " (pageSize (ScaleToFitPage )) (sheetOrderNum 1)");
+    open.sheet(items + " (pageSize (ScaleToFitPage ) (sheetOrderNum 1)");
+    const Page whole = read(closed).at(0);
+    const std::vector<Page> cut = read(open);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].lines.size(), 1u);
+    EXPECT_EQ(pcad::renderSvg(cut[0], 1, false), pcad::renderSvg(whole, 1, false));
+
+    const std::string text = closed.text();
+    const auto readCut = [&](const std::string& before) {
+        const std::string bytes = text.substr(0, text.find(before));
+        try {
+            pcad::readAscii(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("read");
+    };
+    EXPECT_EQ(readCut("(sheet "), "ASCII file has no sheets");
+    EXPECT_EQ(readCut("(netlist "), "Missing schematicDesign");
 }

@@ -120,3 +120,26 @@ TEST(PcadLoad, RealAsciiFile) {
     const auto pages = pcad::loadFile(path);
     EXPECT_EQ(pages.size(), 2u);
 }
+
+// Refused by its size alone: the oversized file is sparse, and no byte past the few that the
+// small buffer holds is ever read.
+TEST(PcadLoad, FilesOverTheSizeLimitAreRefused) {
+    const auto failure = [](auto open) {
+        try {
+            open();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("no failure");
+    };
+    TempFolder dir;
+    const std::string path = dir.file(u8"huge.sch");
+    const std::filesystem::path native(std::u8string(path.begin(), path.end()));
+    std::ofstream(native, std::ios::binary) << "ACCEL_ASCII \"huge.sch\"";
+    std::filesystem::resize_file(native, pcad::kMaxFileSize + 1);
+    EXPECT_EQ(failure([&] { pcad::loadFile(path); }), "P-CAD file too large");
+
+    const auto bytes = bytesOf("ACCEL_ASCII \"small.sch\"");
+    EXPECT_EQ(failure([&] { pcad::parse(bytes.data(), pcad::kMaxFileSize + 1); }), "P-CAD file too large");
+    EXPECT_EQ(failure([&] { pcad::parse(bytes.data(), bytes.size()); }), "Missing schematicDesign");
+}
