@@ -213,10 +213,8 @@ public:
     // "%UTF8%" field.
     RecordView parse(char* body, std::size_t length, const KeySet& keys);
     // The same look as a list: the value of each of `keys` in its order, one without data for a
-    // key that the record lacks; the vertex values are those of vertexValues().
+    // key that the record lacks (the vertex values come only with parse's view).
     std::span<const std::string_view> values(char* body, std::size_t length, const KeySet& keys);
-    // The vertex values of the last look with a set that takes them; vertex n at n - 1.
-    std::span<const VertexValues> vertexValues() const { return vertices_; }
     const std::vector<Property>& fields() const { return fields_; }
     // Where decoded values live.
     const std::string& decodedText() const { return decoded_; }
