@@ -1,6 +1,7 @@
 // The geometric records of a sheet: polylines, polygons, wires, buses and bus entries, ellipses,
 // arcs, lines and rectangles.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -50,19 +51,27 @@ const std::span<const std::string_view> kVertexListKeys = kVertexLists;
 
 namespace {
 
-// Vertex k (from 1) of a record as a sheet point, from the vertex values that its view holds apart
-// or else from its keys X<k>, Y<k>.
+// The values of one vertex's keys as written, by VertexField::Part; without data for a key missing.
+using VertexText = std::array<std::string_view, 4>;
+
+// A vertex as a sheet point, each coordinate read as getDouble reads a key and its "_FRAC" companion.
+Point pointOf(const VertexText& v, double sheetHeight) {
+    const auto held = [](std::string_view s) { return s.data() ? std::optional(s) : std::nullopt; };
+    const auto coordinate = [&](VertexField::Part value, VertexField::Part fraction) {
+        return realWithFraction(held(v[value]), held(v[fraction]), 0.0);
+    };
+    return {coordinate(VertexField::kX, VertexField::kXFraction),
+            sheetHeight - coordinate(VertexField::kY, VertexField::kYFraction)};
+}
+
+// Vertex k (from 1) of a record as a sheet point, from the vertex fields that its view holds apart
+// (the last of a key winning) or else from its keys X<k>, Y<k>.
 Point vertexOf(const RecordView& record, int k, double sheetHeight) {
-    if (record.hasVertexValues()) {
-        const std::span<const VertexValues> all = record.vertexValues();
-        const VertexValues v =
-            static_cast<std::size_t>(k) <= all.size() ? all[static_cast<std::size_t>(k) - 1] : VertexValues{};
-        // As getDouble reads a value and its "_FRAC" companion.
-        const auto coordinate = [](std::string_view value, std::string_view fraction) {
-            const auto held = [](std::string_view s) { return s.data() ? std::optional(s) : std::nullopt; };
-            return realWithFraction(held(value), held(fraction), 0.0);
-        };
-        return {coordinate(v.x, v.xFraction), sheetHeight - coordinate(v.y, v.yFraction)};
+    if (record.hasVertexFields()) {
+        VertexText v{};
+        for (const VertexField& field : record.vertexFields())
+            if (field.number == k) v[field.part] = field.value;
+        return pointOf(v, sheetHeight);
     }
     char xKey[16] = "X";
     char yKey[16] = "Y";
@@ -78,6 +87,14 @@ std::vector<Point> readVertices(const RecordView& record, double sheetHeight) {
     const int n = std::clamp(getInt(record, "LOCATIONCOUNT", 0), 0, kMaxVertices);
     std::vector<Point> points;
     points.reserve(static_cast<std::size_t>(n));
+    if (record.hasVertexFields()) {
+        // All vertices in one pass over the fields, in field order, so that the last of a key wins.
+        std::vector<VertexText> vertices(static_cast<std::size_t>(n));
+        for (const VertexField& field : record.vertexFields())
+            if (field.number <= n) vertices[field.number - 1u][field.part] = field.value;
+        for (const VertexText& v : vertices) points.push_back(pointOf(v, sheetHeight));
+        return points;
+    }
     for (int k = 1; k <= n; ++k) points.push_back(vertexOf(record, k, sheetHeight));
     return points;
 }

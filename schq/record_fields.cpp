@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <initializer_list>
 #include <map>
 #include <stdexcept>
 
@@ -24,26 +23,27 @@ bool hasUtf8Prefix(std::string_view key) {
            common::equalsIgnoringAsciiCase(key.substr(0, kUtf8Prefix.size()), kUtf8Prefix);
 }
 
-// The value that a vertex key (X<n>, Y<n>, X<n>_FRAC or Y<n>_FRAC: n from 1 to kMaxVertices without
-// leading zeros, letters in either case, as getDouble asks for them) goes to among the vertex
-// values, which grow to hold vertex n; null for any other key.
-std::string_view* vertexSlot(std::vector<VertexValues>& vertices, std::string_view key) {
+// Adds the field to the vertex fields when its key is a vertex key: X<n>, Y<n>, X<n>_FRAC or
+// Y<n>_FRAC, n from 1 to kMaxVertices without leading zeros, letters in either case, as getDouble
+// asks for them. Each field takes the same room, whatever n is.
+void addVertexField(std::vector<VertexField>& vertices, std::string_view key, std::string_view value) {
     constexpr std::string_view kFraction = "_FRAC";
     constexpr std::size_t kMostDigits = 4;
-    if (key.size() < 2 || key[1] < '1' || key[1] > '9') return nullptr;
+    if (key.size() < 2 || key[1] < '1' || key[1] > '9') return;
     const auto axis = static_cast<char>(key[0] & 0xDF);  // the case bit cleared
-    if (axis != 'X' && axis != 'Y') return nullptr;
+    if (axis != 'X' && axis != 'Y') return;
     std::size_t n = 0;
     std::size_t i = 1;
     for (; i < key.size() && i <= kMostDigits && key[i] >= '0' && key[i] <= '9'; ++i)
         n = n * 10 + static_cast<std::size_t>(key[i] - '0');
-    if (n > static_cast<std::size_t>(kMaxVertices)) return nullptr;
+    if (n > static_cast<std::size_t>(kMaxVertices)) return;
     const std::string_view rest = key.substr(i);
     const bool fraction = !rest.empty();
-    if (fraction && !common::equalsIgnoringAsciiCase(rest, kFraction)) return nullptr;
-    if (vertices.size() < n) vertices.resize(n);
-    VertexValues& v = vertices[n - 1];
-    return axis == 'X' ? (fraction ? &v.xFraction : &v.x) : (fraction ? &v.yFraction : &v.y);
+    if (fraction && !common::equalsIgnoringAsciiCase(rest, kFraction)) return;
+    using Part = VertexField::Part;
+    const Part part =
+        axis == 'X' ? (fraction ? Part::kXFraction : Part::kX) : (fraction ? Part::kYFraction : Part::kY);
+    vertices.push_back({static_cast<std::uint16_t>(n), part, value});
 }
 
 // Whether one of bits [from, to) of the masks is set.
@@ -184,7 +184,7 @@ std::span<const std::string_view> FieldParser::values(char* body, std::size_t le
         if (const int k = keys.find(key, body + length); k >= 0)
             values_[static_cast<std::size_t>(k)] = value;
         else if (vertices)
-            if (std::string_view* slot = vertexSlot(vertices_, key)) *slot = value;
+            addVertexField(vertices_, key, value);
         return true;
     });
     if (whole) {
@@ -195,8 +195,7 @@ std::span<const std::string_view> FieldParser::values(char* body, std::size_t le
         for (std::size_t k = 0; k < keys.size(); ++k)
             values_[k] = record.find(keys[k]).value_or(std::string_view());
         if (vertices)
-            for (const Property& field : fields_)
-                if (std::string_view* slot = vertexSlot(vertices_, field.key)) *slot = field.value;
+            for (const Property& field : fields_) addVertexField(vertices_, field.key, field.value);
         return values_;
     }
     // A later field of a key has replaced an earlier one. Values are decoded only now, once each;
@@ -204,9 +203,7 @@ std::span<const std::string_view> FieldParser::values(char* body, std::size_t le
     if (marks_.highBytes()) {
         for (std::size_t k = 0; k < keys.size(); ++k)
             if (values_[k].data()) values_[k] = decoded(keys[k], values_[k]);
-        for (VertexValues& v : vertices_)
-            for (std::string_view* value : {&v.x, &v.xFraction, &v.y, &v.yFraction})
-                if (value->data()) *value = decoded({}, *value);
+        for (VertexField& field : vertices_) field.value = decoded({}, field.value);
     }
     for (const auto& [k, value] : utf8Values_) values_[k] = value;
     return values_;

@@ -248,7 +248,7 @@ private:
     std::vector<Property> merged_;
     std::vector<std::string_view> values_;
     std::vector<std::pair<std::size_t, std::string_view>> utf8Values_;  // of "%UTF8%" fields, by key index
-    std::vector<VertexValues> vertices_;
+    std::vector<VertexField> vertices_;
     std::string decoded_;
     FieldMarks marks_;
     const char* body_ = nullptr;  // of the record parsed last

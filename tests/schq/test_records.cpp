@@ -207,7 +207,7 @@ TEST(SchqRecords, VertexKeysHeldApartReadAsInTheWholeRecord) {
         const std::vector<schq::Point> expected =
             schq::readVertices(whole.parse(first.data(), first.size()), 100);
         const schq::RecordView some = chosen.parse(second.data(), second.size(), keys);
-        ASSERT_TRUE(some.hasVertexValues());
+        ASSERT_TRUE(some.hasVertexFields());
         EXPECT_FALSE(some.find("X1")) << "vertex keys are no fields";
         const std::vector<schq::Point> read = schq::readVertices(some, 100);
         ASSERT_EQ(read.size(), expected.size()) << body;
