@@ -131,7 +131,7 @@ IntScan scanInt(std::string_view text, std::int64_t& value, std::size_t& end) {
     return IntScan::Ok;
 }
 
-std::optional<std::int32_t> parseInt32(std::string_view text) {
+bool parseInt32(std::string_view text, std::int32_t& value) {
     // Most texts are a few plain digits, perhaps negative, which cannot leave the range.
     const bool negative = !text.empty() && text[0] == '-';
     const std::string_view digitText = text.substr(negative ? 1 : 0);
@@ -142,14 +142,18 @@ std::optional<std::int32_t> parseInt32(std::string_view text) {
             plain = plain && isDecDigit(c);
             digits = digits * 10 + static_cast<std::uint32_t>(static_cast<unsigned char>(c) - '0');
         }
-        if (plain) return negative ? -static_cast<std::int32_t>(digits) : static_cast<std::int32_t>(digits);
+        if (plain) {
+            value = negative ? -static_cast<std::int32_t>(digits) : static_cast<std::int32_t>(digits);
+            return true;
+        }
     }
     std::int64_t v = 0;
     std::size_t end = 0;
-    if (scanInt(text, v, end) != IntScan::Ok || end != text.size()) return std::nullopt;
+    if (scanInt(text, v, end) != IntScan::Ok || end != text.size()) return false;
     if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(v);
+        return false;
+    value = static_cast<std::int32_t>(v);
+    return true;
 }
 
 }  // namespace common

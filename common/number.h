@@ -34,8 +34,17 @@ enum class IntScan {
 // untouched for None.
 IntScan scanInt(std::string_view text, std::int64_t& value, std::size_t& end);
 
-// The whole text as a 32-bit integer in scanInt's form, nothing after the digits; nothing when it
-// is not one or lies outside the range.
-std::optional<std::int32_t> parseInt32(std::string_view text);
+// The whole text as a 32-bit integer in scanInt's form, nothing after the digits: false when it is
+// not one or lies outside the range, and `value` is left alone.
+bool parseInt32(std::string_view text, std::int32_t& value);
+
+// The same as an optional. Inline, so that the optional is made where it is used: returned from a
+// call, it is built in memory a part at a time and then loaded whole, which the processor cannot
+// forward from the stores and makes wait.
+inline std::optional<std::int32_t> parseInt32(std::string_view text) {
+    std::int32_t value = 0;
+    if (parseInt32(text, value)) return value;
+    return std::nullopt;
+}
 
 }  // namespace common

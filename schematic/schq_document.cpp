@@ -1,5 +1,6 @@
 // A SchDoc (or SchDot) file as a document of one sheet.
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -36,11 +37,40 @@ void paintText(const schq::Primitive& p, const PixelMap& map, DrawTarget& target
     target.text(map(p.x, p.y), p.text, style, stroke);
 }
 
-void paintPrimitive(const schq::Primitive& p, const PixelMap& map, DrawTarget& target, bool dark,
+// The theme's colours for one paint. A sheet uses few colours and the dark theme's readable
+// colour takes a search, so each colour is worked out once per paint, not once per primitive.
+class ThemeColours {
+public:
+    explicit ThemeColours(bool dark) : dark_(dark) {}
+
+    Colour stroke(Colour colour) { return dark_ ? lookup(strokes_, colour, schDocThemeColour) : colour; }
+    Colour fill(Colour colour) { return dark_ ? lookup(fills_, colour, schDocFillColour) : colour; }
+
+private:
+    struct Slot {
+        Colour key = 0;
+        Colour value = 0;
+        bool used = false;
+    };
+    static constexpr std::size_t kSlots = 64;
+    using Table = std::array<Slot, kSlots>;
+
+    static Colour lookup(Table& table, Colour colour, std::uint32_t (*theme)(std::uint32_t, bool)) {
+        Slot& slot = table[(colour * 2654435761u) >> 26];
+        if (!slot.used || slot.key != colour) slot = {colour, theme(colour, true), true};
+        return slot.value;
+    }
+
+    bool dark_;
+    Table strokes_{};
+    Table fills_{};
+};
+
+void paintPrimitive(const schq::Primitive& p, const PixelMap& map, DrawTarget& target, ThemeColours& theme,
                     std::vector<Point>& pts) {
     const double s = map.view.scale;
-    const Colour stroke = p.onOwnFill ? p.stroke : schDocThemeColour(p.stroke, dark);
-    const Colour fill = hasFill(p.fill) ? schDocFillColour(p.fill, dark) : 0;
+    const Colour stroke = p.onOwnFill ? p.stroke : theme.stroke(p.stroke);
+    const Colour fill = hasFill(p.fill) ? theme.fill(p.fill) : 0;
     const double w = atLeast(p.strokeWidth * s, 0.65);
     switch (p.kind) {
         case schq::Text: paintText(p, map, target, stroke); break;
@@ -95,9 +125,10 @@ public:
         options.cullSmallText = true;
         options.scale = view.scale;
         std::vector<Point> pts;
+        ThemeColours theme(dark);
         const std::vector<schq::Primitive>& all = doc_.primitives();
         for (std::uint32_t index : doc_.query(area, options))
-            paintPrimitive(all[index], map, target, dark, pts);
+            paintPrimitive(all[index], map, target, theme, pts);
     }
 
     std::string statusText() const override {

@@ -24,7 +24,7 @@ double clampScale(double s) {
 
 // Running out of memory while a file opens or a page is read is said in the viewer's own words;
 // what the failed read allocated is gone by then, freed as its exception left it.
-[[noreturn]] void throwOutOfMemory() { throw std::runtime_error("Not enough memory to open this file"); }
+[[noreturn]] void throwOutOfMemory() { throw std::runtime_error(kOutOfMemoryMessage); }
 
 }  // namespace
 

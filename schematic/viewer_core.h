@@ -15,6 +15,9 @@ namespace schematic {
 
 class DrawTarget;
 
+// What opening a file or reading a page says when memory runs out.
+inline constexpr char kOutOfMemoryMessage[] = "Not enough memory to open this file";
+
 class ViewerCore {
 public:
     // Opens the file (UTF-8 path) with the reader its extension selects; throws on failure, and

@@ -1,10 +1,14 @@
 // The geometric records of a sheet: polylines, polygons, wires, buses and bus entries, ellipses,
 // arcs, lines and rectangles.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <numbers>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -22,31 +26,83 @@ bool isFilled(const RecordView& record) {
     return isTrue(record, "ISSOLID") && !isTrue(record, "TRANSPARENT");
 }
 
+constexpr std::string_view kArcs[] = {
+    "AREACOLOR",       "COLOR",       "ENDANGLE",        "ENDANGLE_FRAC",        "ISSOLID",
+    "LINEWIDTH",       "LOCATION.X",  "LOCATION.X_FRAC", "LOCATION.Y",           "LOCATION.Y_FRAC",
+    "RADIUS",          "RADIUS_FRAC", "SECONDARYRADIUS", "SECONDARYRADIUS_FRAC", "STARTANGLE",
+    "STARTANGLE_FRAC", "TRANSPARENT",
+};
+constexpr std::string_view kCornered[] = {
+    "AREACOLOR",     "COLOR",           "CORNER.X",    "CORNER.X_FRAC", "CORNER.Y",
+    "CORNER.Y_FRAC", "ISSOLID",         "LINEWIDTH",   "LOCATION.X",    "LOCATION.X_FRAC",
+    "LOCATION.Y",    "LOCATION.Y_FRAC", "TRANSPARENT",
+};
+constexpr std::string_view kVertexLists[] = {"AREACOLOR", "COLOR",         "ISSOLID",
+                                             "LINEWIDTH", "LOCATIONCOUNT", "TRANSPARENT"};
+static_assert(std::is_sorted(std::begin(kArcs), std::end(kArcs)));
+static_assert(std::is_sorted(std::begin(kCornered), std::end(kCornered)));
+static_assert(std::is_sorted(std::begin(kVertexLists), std::end(kVertexLists)));
+
+}  // namespace
+
+const std::span<const std::string_view> kArcKeys = kArcs;
+const std::span<const std::string_view> kCorneredKeys = kCornered;
+const std::span<const std::string_view> kVertexListKeys = kVertexLists;
+
+namespace {
+
+// The values of one vertex's keys as written, by VertexField::Part; without data for a key missing.
+using VertexText = std::array<std::string_view, 4>;
+
+// A vertex as a sheet point, each coordinate read as getDouble reads a key and its "_FRAC" companion.
+Point pointOf(const VertexText& v, double sheetHeight) {
+    const auto held = [](std::string_view s) { return s.data() ? std::optional(s) : std::nullopt; };
+    const auto coordinate = [&](VertexField::Part value, VertexField::Part fraction) {
+        return realWithFraction(held(v[value]), held(v[fraction]), 0.0);
+    };
+    return {coordinate(VertexField::kX, VertexField::kXFraction),
+            sheetHeight - coordinate(VertexField::kY, VertexField::kYFraction)};
+}
+
+// Vertex k (from 1) of a record as a sheet point, from the vertex fields that its view holds apart
+// (the last of a key winning) or else from its keys X<k>, Y<k>.
+Point vertexOf(const RecordView& record, int k, double sheetHeight) {
+    if (record.hasVertexFields()) {
+        VertexText v{};
+        for (const VertexField& field : record.vertexFields())
+            if (field.number == k) v[field.part] = field.value;
+        return pointOf(v, sheetHeight);
+    }
+    char xKey[16] = "X";
+    char yKey[16] = "Y";
+    char* end = std::to_chars(xKey + 1, xKey + sizeof xKey - 1, k).ptr;
+    std::copy(xKey + 1, end, yKey + 1);
+    const auto length = static_cast<std::size_t>(end - xKey);
+    return {getDouble(record, {xKey, length}, 0.0), sheetHeight - getDouble(record, {yKey, length}, 0.0)};
+}
+
 }  // namespace
 
 std::vector<Point> readVertices(const RecordView& record, double sheetHeight) {
     const int n = std::clamp(getInt(record, "LOCATIONCOUNT", 0), 0, kMaxVertices);
     std::vector<Point> points;
     points.reserve(static_cast<std::size_t>(n));
-    // Keys X1, Y1, X2, ... built in place: up to 5000 vertices per record.
-    char xKey[16] = "X";
-    char yKey[16] = "Y";
-    for (int k = 1; k <= n; ++k) {
-        char* end = std::to_chars(xKey + 1, xKey + sizeof xKey - 1, k).ptr;
-        *end = '\0';
-        std::copy(xKey + 1, end + 1, yKey + 1);
-        points.push_back({getDouble(record, xKey, 0.0), sheetHeight - getDouble(record, yKey, 0.0)});
+    if (record.hasVertexFields()) {
+        // All vertices in one pass over the fields, in field order, so that the last of a key wins.
+        std::vector<VertexText> vertices(static_cast<std::size_t>(n));
+        for (const VertexField& field : record.vertexFields())
+            if (field.number <= n) vertices[field.number - 1u][field.part] = field.value;
+        for (const VertexText& v : vertices) points.push_back(pointOf(v, sheetHeight));
+        return points;
     }
+    for (int k = 1; k <= n; ++k) points.push_back(vertexOf(record, k, sheetHeight));
     return points;
 }
 
 void addVertexEnds(const RecordView& record, double sheetHeight, std::vector<FixedPoint>& ends) {
     const int n = std::clamp(getInt(record, "LOCATIONCOUNT", 0), 0, kMaxVertices);
     if (n < 2) return;
-    const std::string last = std::to_string(n);
-    for (const std::string& k : {std::string("1"), last})
-        ends.push_back(
-            fixedOf({getDouble(record, "X" + k, 0.0), sheetHeight - getDouble(record, "Y" + k, 0.0)}));
+    for (const int k : {1, n}) ends.push_back(fixedOf(vertexOf(record, k, sheetHeight)));
 }
 
 const std::vector<Point>& ArcTurns::of(double startAngle, double sweepAngle, int n) {

@@ -1,6 +1,7 @@
 // Records whose look the file does not spell out as geometry: pins and texts.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -18,7 +19,21 @@ constexpr double kPinNumberGap = 8;
 // The number's baseline from the pin line.
 constexpr double kPinNumberLift = 1;
 
+constexpr std::string_view kTexts[] = {
+    "COLOR",      "FONTID",          "JUSTIFICATION", "LOCATION.X", "LOCATION.X_FRAC",
+    "LOCATION.Y", "LOCATION.Y_FRAC", "ORIENTATION",   "TEXT",
+};
+constexpr std::string_view kPins[] = {
+    "COLOR", "DESIGNATOR",      "LOCATION.X", "LOCATION.X_FRAC", "LOCATION.Y",       "LOCATION.Y_FRAC",
+    "NAME",  "PINCONGLOMERATE", "PINLENGTH",  "PINLENGTH_FRAC",  "SYMBOL_OUTEREDGE",
+};
+static_assert(std::is_sorted(std::begin(kTexts), std::end(kTexts)));
+static_assert(std::is_sorted(std::begin(kPins), std::end(kPins)));
+
 }  // namespace
+
+const std::span<const std::string_view> kTextKeys = kTexts;
+const std::span<const std::string_view> kPinKeys = kPins;
 
 void SheetBuilder::addTextRecord(const RecordView& record, Layer layer, std::string text, bool plain) {
     const bool asGiven = !text.empty();

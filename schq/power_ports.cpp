@@ -1,6 +1,8 @@
 // Power-port symbols: one shape per "STYLE", laid along the direction that "ORIENTATION" gives.
+#include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "schq/sheet_builder.h"
@@ -17,6 +19,12 @@ constexpr double kPowerNameSize = 7.8;
 constexpr int kLastPortStyle = 10;
 // Styles outside 0..10 draw as this one (a bar).
 constexpr int kFallbackPortStyle = 2;
+
+constexpr std::string_view kPowerPorts[] = {
+    "COLOR",           "ISCROSSSHEETCONNECTOR", "LOCATION.X",  "LOCATION.X_FRAC", "LOCATION.Y",
+    "LOCATION.Y_FRAC", "ORIENTATION",           "SHOWNETNAME", "STYLE",           "TEXT",
+};
+static_assert(std::is_sorted(std::begin(kPowerPorts), std::end(kPowerPorts)));
 
 int portStyle(int style) { return style < 0 || style > kLastPortStyle ? kFallbackPortStyle : style; }
 
@@ -41,6 +49,8 @@ std::vector<Point> waveCurve(const AxisFrame& frame) {
 }
 
 }  // namespace
+
+const std::span<const std::string_view> kPowerPortKeys = kPowerPorts;
 
 std::size_t powerPortShapes(int style, bool crossSheet) {
     static constexpr std::array<std::size_t, kLastPortStyle + 1> kShapes = {2, 2, 2, 2, 5, 2, 3, 2, 4, 5, 2};

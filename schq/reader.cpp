@@ -134,15 +134,32 @@ struct Connections {
     }
 };
 
-// The keys that drawing a record of this type reads, when they are few and known: the reader
-// parses no other field of such a record. Null for every other type, whose records are parsed whole.
+// The keys that drawing a record of this type reads: the reader parses no other field of such a
+// record, which spares it sorting them. Null for every other type, whose records are parsed whole.
 const KeySet* drawnKeysOf(std::int32_t type) {
-    static const KeySet port(kPortKeys), symbol(kSheetSymbolKeys), entry(kSheetEntryKeys);
+    static const KeySet port(kPortKeys), symbol(kSheetSymbolKeys), entry(kSheetEntryKeys), text(kTextKeys),
+        pin(kPinKeys), powerPort(kPowerPortKeys), frame(kTextFrameKeys), arc(kArcKeys),
+        cornered(kCorneredKeys), junction(kLocationKeys), vertexList(kVertexListKeys, true);
     switch (type) {
+        case kPolylineRecord:
+        case kPolygonRecord:
+        case kWireRecord:
+        case kBusRecord: return &vertexList;
         case kPortRecord: return &port;
         case kSheetSymbolRecord: return &symbol;
         case kSheetEntryRecord: return &entry;
-        default: return nullptr;
+        case kPinRecord: return &pin;
+        case kPowerPortRecord: return &powerPort;
+        case kTextFrameRecord:
+        case kNoteRecord: return &frame;
+        case kEllipseRecord:
+        case kEllipticalArcRecord:
+        case kArcRecord: return &arc;
+        case kLineRecord:
+        case kRectangleRecord:
+        case kBusEntryRecord: return &cornered;
+        case kJunctionRecord: return &junction;
+        default: return isTextRecord(type) ? &text : nullptr;
     }
 }
 
@@ -160,7 +177,7 @@ Connections connectionsOf(RecordTable& table, FieldParser& parser, const SheetBu
     for (std::size_t i = 0; i < table.facts.size(); ++i) {
         const std::int32_t type = table.facts[i].type;
         if (ports && (type == kWireRecord || type == kBusRecord) && table.drawnAt(i))
-            addVertexEnds(table.parse(i, parser), builder.sheetHeight, c.wireEnds);
+            addVertexEnds(table.parse(i, parser, drawnKeysOf(type)), builder.sheetHeight, c.wireEnds);
         else if (entries && type == kSheetSymbolRecord)
             c.symbols.emplace_back(i, builder.sheetSymbolBox(table.parse(i, parser, drawnKeysOf(type))));
     }

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 
 #include "common/ascii.h"
 
@@ -20,6 +21,29 @@ constexpr std::string_view kUtf8Prefix = "%UTF8%";
 bool hasUtf8Prefix(std::string_view key) {
     return key.starts_with('%') &&
            common::equalsIgnoringAsciiCase(key.substr(0, kUtf8Prefix.size()), kUtf8Prefix);
+}
+
+// Adds the field to the vertex fields when its key is a vertex key: X<n>, Y<n>, X<n>_FRAC or
+// Y<n>_FRAC, n from 1 to kMaxVertices without leading zeros, letters in either case, as getDouble
+// asks for them. Each field takes the same room, whatever n is.
+void addVertexField(std::vector<VertexField>& vertices, std::string_view key, std::string_view value) {
+    constexpr std::string_view kFraction = "_FRAC";
+    constexpr std::size_t kMostDigits = 4;
+    if (key.size() < 2 || key[1] < '1' || key[1] > '9') return;
+    const auto axis = static_cast<char>(key[0] & 0xDF);  // the case bit cleared
+    if (axis != 'X' && axis != 'Y') return;
+    std::size_t n = 0;
+    std::size_t i = 1;
+    for (; i < key.size() && i <= kMostDigits && key[i] >= '0' && key[i] <= '9'; ++i)
+        n = n * 10 + static_cast<std::size_t>(key[i] - '0');
+    if (n > static_cast<std::size_t>(kMaxVertices)) return;
+    const std::string_view rest = key.substr(i);
+    const bool fraction = !rest.empty();
+    if (fraction && !common::equalsIgnoringAsciiCase(rest, kFraction)) return;
+    using Part = VertexField::Part;
+    const Part part =
+        axis == 'X' ? (fraction ? Part::kXFraction : Part::kX) : (fraction ? Part::kYFraction : Part::kY);
+    vertices.push_back({static_cast<std::uint16_t>(n), part, value});
 }
 
 // Whether one of bits [from, to) of the masks is set.
@@ -109,12 +133,13 @@ RecordView FieldParser::parse(char* body, std::size_t length) {
     return RecordView(fields_.data(), fields_.size());
 }
 
-KeySet::KeySet(std::span<const std::string_view> keys)
-    : keys_(keys), first_(kBuckets, -1), next_(keys.size(), -1) {
+KeySet::KeySet(std::span<const std::string_view> keys, bool vertices)
+    : keys_(keys), first_(kBuckets, -1), next_(keys.size(), -1), vertices_(vertices) {
+    if (keys.size() > kMostKeys) throw std::length_error("schq::KeySet: too many keys");
     for (std::size_t i = keys.size(); i-- > 0;) {
         const std::size_t bucket = bucketOf(keys[i]);
         next_[i] = first_[bucket];
-        first_[bucket] = static_cast<int>(i);
+        first_[bucket] = static_cast<std::int8_t>(i);
     }
     for (const std::string_view key : keys) {
         words_.push_back(wordsOf(key, key.data() + key.size()));
@@ -138,27 +163,49 @@ KeySet::Words KeySet::wordsOf(std::string_view key, const char* readableEnd) {
 
 std::span<const std::string_view> FieldParser::values(char* body, std::size_t length, const KeySet& keys) {
     values_.assign(keys.size(), std::string_view());
-    bool utf8 = false;
+    utf8Values_.clear();
+    vertices_.clear();
+    const bool vertices = keys.takesVertices();
+    bool whole = false;
     // Keys are matched ignoring case, and left as they are: only the records drawn need theirs
     // upper-cased.
     forEachField<false>(body, length, [&](std::string_view key, std::string_view value) {
         if (hasUtf8Prefix(key)) {
-            utf8 = true;
-            return false;
+            // The key without the prefix, whose value this one replaces as promoteUtf8Keys does.
+            const std::string_view target = key.substr(kUtf8Prefix.size());
+            if (vertices || hasUtf8Prefix(target)) {
+                whole = true;
+                return false;
+            }
+            if (!target.empty())
+                if (const int k = keys.find(target, body + length); k >= 0)
+                    utf8Values_.emplace_back(static_cast<std::size_t>(k), value);
         }
-        if (const int k = keys.find(key, body + length); k >= 0) values_[static_cast<std::size_t>(k)] = value;
+        if (const int k = keys.find(key, body + length); k >= 0)
+            values_[static_cast<std::size_t>(k)] = value;
+        else if (vertices)
+            addVertexField(vertices_, key, value);
         return true;
     });
-    if (utf8) {
-        const RecordView whole = parse(body, length);
+    if (whole) {
+        // A doubled prefix passes values on in key order, and a "%UTF8%" field may give its value to a
+        // vertex key: the whole record tells where they end.
+        vertices_.clear();
+        const RecordView record = parse(body, length);
         for (std::size_t k = 0; k < keys.size(); ++k)
-            values_[k] = whole.find(keys[k]).value_or(std::string_view());
+            values_[k] = record.find(keys[k]).value_or(std::string_view());
+        if (vertices)
+            for (const Property& field : fields_) addVertexField(vertices_, field.key, field.value);
         return values_;
     }
-    // A later field of a key has replaced an earlier one. Values are decoded only now, once each.
-    if (marks_.highBytes())
+    // A later field of a key has replaced an earlier one. Values are decoded only now, once each;
+    // "%UTF8%" values are UTF-8 already, and win over plain ones whatever their order.
+    if (marks_.highBytes()) {
         for (std::size_t k = 0; k < keys.size(); ++k)
             if (values_[k].data()) values_[k] = decoded(keys[k], values_[k]);
+        for (VertexField& field : vertices_) field.value = decoded({}, field.value);
+    }
+    for (const auto& [k, value] : utf8Values_) values_[k] = value;
     return values_;
 }
 
@@ -171,6 +218,8 @@ RecordView FieldParser::parse(char* body, std::size_t length, const KeySet& keys
         fields_.push_back({keys[k], found[k]});
         sortedHeads_.push_back(keyWord(keys[k], 0, keys[k].data() + keys[k].size()));
     }
+    if (keys.takesVertices())
+        return RecordView(fields_.data(), fields_.size(), sortedHeads_.data(), vertices_);
     return RecordView(fields_.data(), fields_.size(), sortedHeads_.data());
 }
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/ascii.h"
@@ -68,11 +69,14 @@ inline int compareKeys(std::string_view a, std::string_view b) {
 
 inline bool keyLess(const Property& p, std::string_view key) { return compareKeys(p.key, key) < 0; }
 
-// A few upper-case keys, sorted by byte order, told apart from other keys mostly without comparing
-// a byte: a table on the key's length and last byte leads to the candidates.
+// A few upper-case keys (at most 127), sorted by byte order, told apart from other keys mostly
+// without comparing a byte: a table on the key's length and last byte leads to the candidates. With
+// `vertices` the set also takes a record's numbered vertex keys (X1, Y1, X1_FRAC, ...), which a
+// parse holds apart.
 class KeySet {
 public:
-    explicit KeySet(std::span<const std::string_view> keys);
+    explicit KeySet(std::span<const std::string_view> keys, bool vertices = false);
+    bool takesVertices() const { return vertices_; }
     std::size_t size() const { return keys_.size(); }
     std::string_view operator[](std::size_t index) const { return keys_[index]; }
     // The position in the set of the key upper-cased, or -1.
@@ -92,6 +96,7 @@ private:
         return (key.size() * 31 + first * 7 + last) & (kBuckets - 1);
     }
     static constexpr std::size_t kBuckets = 1024;
+    static constexpr std::size_t kMostKeys = 127;  // an index fits in a signed byte
 
     // A key's first eight bytes (zero-padded) and its last eight: all of a key of up to 16 bytes.
     struct Words {
@@ -143,8 +148,11 @@ private:
     // Per key, 0x20 in each byte of its words that holds a letter: the bit in which a letter's two
     // cases differ, and the only one in which a key written in either may differ from the set's.
     std::vector<Words> letterBits_;
-    std::vector<int> first_;  // per bucket, -1 when empty
-    std::vector<int> next_;   // per key, the next key of its bucket
+    // Key indices in a byte: the reader uses a dozen sets or so in turn, and their tables together
+    // stay in the first-level cache.
+    std::vector<std::int8_t> first_;  // per bucket, -1 when empty
+    std::vector<std::int8_t> next_;   // per key, the next key of its bucket
+    bool vertices_ = false;
 };
 
 // Where the fields of one record body lie, one bit per byte: the '|' that end fields, the '=' that
@@ -199,11 +207,13 @@ class FieldParser {
 public:
     RecordView parse(char* body, std::size_t length);
     // Only the fields of `keys` (upper case, sorted by byte order), for a quick first look: the view
-    // holds the values that the whole record holds for them. A record with "%UTF8%" fields, which may
-    // give their values to other keys, is parsed whole.
+    // holds the values that the whole record holds for them, a "%UTF8%" field's among them, and the
+    // vertex values apart when the set takes them. A record with a doubled prefix ("%UTF8%%UTF8%"),
+    // which passes values on in key order, is parsed whole; so is a record with vertex keys and any
+    // "%UTF8%" field.
     RecordView parse(char* body, std::size_t length, const KeySet& keys);
     // The same look as a list: the value of each of `keys` in its order, one without data for a
-    // key that the record lacks.
+    // key that the record lacks (the vertex values come only with parse's view).
     std::span<const std::string_view> values(char* body, std::size_t length, const KeySet& keys);
     const std::vector<Property>& fields() const { return fields_; }
     // Where decoded values live.
@@ -237,6 +247,8 @@ private:
     std::vector<SortKey> order_;
     std::vector<Property> merged_;
     std::vector<std::string_view> values_;
+    std::vector<std::pair<std::size_t, std::string_view>> utf8Values_;  // of "%UTF8%" fields, by key index
+    std::vector<VertexField> vertices_;
     std::string decoded_;
     FieldMarks marks_;
     const char* body_ = nullptr;  // of the record parsed last

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,17 @@
 #include "schq/property_map.h"
 
 namespace schq {
+
+// Vertices read of one vertex list at most: keys X1, Y1 up to X5000, Y5000.
+constexpr int kMaxVertices = 5000;
+
+// The field of one vertex key, X<n>, X<n>_FRAC, Y<n> or Y<n>_FRAC, held apart from the others.
+struct VertexField {
+    enum Part : std::uint8_t { kX, kXFraction, kY, kYFraction };
+    std::uint16_t number = 0;  // n, from 1
+    Part part = kX;
+    std::string_view value;
+};
 
 // One text record's fields, borrowed: sorted by key, keys unique, as a PropertyMap holds them. It
 // owns nothing, and lives only as long as what it borrows from whoever made it:
@@ -33,6 +45,10 @@ public:
     // big-endian number, zero-padded.
     RecordView(const Property* fields, std::size_t count, const std::uint64_t* heads = nullptr)
         : fields_(fields), heads_(heads), size_(count) {}
+    // The same with the record's vertex keys held apart, in field order: no field holds them.
+    RecordView(const Property* fields, std::size_t count, const std::uint64_t* heads,
+               std::span<const VertexField> vertices)
+        : fields_(fields), heads_(heads), size_(count), vertices_(vertices), hasVertices_(true) {}
 
     std::size_t size() const { return map_ ? map_->size() : size_; }
     bool empty() const { return size() == 0; }
@@ -46,12 +62,17 @@ public:
     // Entry `index` in key order, and the index of the first key not below `key`.
     Property entry(std::size_t index) const { return map_ ? map_->entry(index) : fields_[index]; }
     std::size_t lowerBound(std::string_view key) const;
+    // Whether the vertex keys are held apart, and then their fields.
+    bool hasVertexFields() const { return hasVertices_; }
+    std::span<const VertexField> vertexFields() const { return vertices_; }
 
 private:
     const Property* fields_ = nullptr;
     const std::uint64_t* heads_ = nullptr;  // or none
     std::size_t size_ = 0;
     const PropertyMap* map_ = nullptr;  // instead of the fields
+    std::span<const VertexField> vertices_;
+    bool hasVertices_ = false;
 };
 
 // The same keys with the same values, in whatever each is held.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -20,7 +21,12 @@ constexpr double kMaxFontSize = 100;
 // A sheet font's size (SIZEn) in points to the size drawn, in sheet units.
 constexpr double kFontScale = 0.9;
 
+constexpr std::string_view kLocation[] = {"LOCATION.X", "LOCATION.X_FRAC", "LOCATION.Y", "LOCATION.Y_FRAC"};
+static_assert(std::is_sorted(std::begin(kLocation), std::end(kLocation)));
+
 }  // namespace
+
+const std::span<const std::string_view> kLocationKeys = kLocation;
 
 double strokeWidthOf(const RecordView& record) {
     switch (getInt(record, "LINEWIDTH", 0)) {

@@ -73,8 +73,6 @@ constexpr int kPinShowsNumber = 16;
 constexpr int kPinHidden = 4;
 
 constexpr std::uint32_t kNoFill = 0x00FFFFFF;
-// Vertices read of one vertex list at most.
-constexpr int kMaxVertices = 5000;
 constexpr int kMaxTextLines = 30;
 // The lines of a text, in font sizes apart.
 constexpr double kLineSpacing = 1.18;
@@ -118,11 +116,20 @@ struct PointedEnds {
 std::vector<Point> pointedBlock(const AxisFrame& frame, double length, double halfHeight, double tip,
                                 PointedEnds ends);
 
-// Every key that drawing a port, a sheet symbol and a sheet entry reads, each list in byte order:
-// the reader parses no other field of those records.
+// Every key that drawing a record of a kind reads, each list in byte order: the reader parses no
+// other field of those records. A key read with getDouble comes with its "_FRAC" companion.
 extern const std::span<const std::string_view> kPortKeys;
 extern const std::span<const std::string_view> kSheetSymbolKeys;
 extern const std::span<const std::string_view> kSheetEntryKeys;
+extern const std::span<const std::string_view> kTextKeys;       // addTextRecord, a designator's text
+extern const std::span<const std::string_view> kPinKeys;        // addPin
+extern const std::span<const std::string_view> kPowerPortKeys;  // addPowerPort
+extern const std::span<const std::string_view> kTextFrameKeys;  // addTextFrame, addNote
+extern const std::span<const std::string_view> kArcKeys;        // ellipses, elliptical arcs, arcs
+extern const std::span<const std::string_view> kCorneredKeys;   // lines, rectangles, bus entries
+// Polylines, polygons, wires and buses: with their vertex keys (a KeySet that takes vertices).
+extern const std::span<const std::string_view> kVertexListKeys;
+extern const std::span<const std::string_view> kLocationKeys;  // location(): junction dots
 
 // A sheet symbol's box on the sheet: its top-left corner and its size.
 struct SheetSymbolBox {

@@ -1,6 +1,7 @@
 // Text frames: a box, filled or bordered as the record asks, with its text laid out inside it; and
 // notes, frames whose bottom-right corner is folded over.
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,14 @@ namespace {
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 // A note's folded corner, and all that a collapsed note shows of it, is this large.
 constexpr double kNoteFold = 10;
+
+constexpr std::string_view kFrames[] = {
+    "ALIGNMENT",     "AREACOLOR",       "CLIPTORECT",      "COLLAPSED",       "COLOR",      "CORNER.X",
+    "CORNER.X_FRAC", "CORNER.Y",        "CORNER.Y_FRAC",   "FONTID",          "ISSOLID",    "LINEWIDTH",
+    "LOCATION.X",    "LOCATION.X_FRAC", "LOCATION.Y",      "LOCATION.Y_FRAC", "SHOWBORDER", "TEXT",
+    "TEXTCOLOR",     "TEXTMARGIN",      "TEXTMARGIN_FRAC", "WORDWRAP",
+};
+static_assert(std::is_sorted(std::begin(kFrames), std::end(kFrames)));
 
 // A colour darkened to 80 %, its alpha kept.
 std::uint32_t darkened(std::uint32_t colour) {
@@ -51,6 +60,8 @@ bool wrapParagraph(std::string_view text, double width, Emit&& emit) {
 }
 
 }  // namespace
+
+const std::span<const std::string_view> kTextFrameKeys = kFrames;
 
 void SheetBuilder::addTextFrame(const RecordView& record, std::string_view text, bool plain) {
     // The location is the lower-left corner, the corner point the upper-right one.

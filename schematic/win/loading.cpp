@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <new>
 
 namespace schematic::win {
 
 bool loadDocument(ViewState* state, const std::wstring& path, bool quiet) {
     if (!state || path.empty()) return false;
+    std::wstring failure;
     try {
         auto core = std::make_unique<ViewerCore>(wideToUtf8(path));
         int width = 1, height = 1;
@@ -24,15 +26,19 @@ bool loadDocument(ViewState* state, const std::wstring& path, bool quiet) {
         state->core = std::move(core);
         state->message.clear();
         state->path = path;
+    } catch (const std::bad_alloc&) {
+        // The core says so itself when memory runs out while it reads; this is for the few bytes
+        // of the core and the path that the window allocates around it.
+        failure = L"Unable to read schematic: " + utf8ToWide(kOutOfMemoryMessage);
     } catch (const std::exception& error) {
-        if (quiet) return false;
-        state->core.reset();
-        state->message = L"Unable to read schematic: " + utf8ToWide(error.what());
-        state->path = path;
+        failure = L"Unable to read schematic: " + utf8ToWide(error.what());
     } catch (...) {
+        failure = L"Failed to decode schematic";
+    }
+    if (!failure.empty()) {
         if (quiet) return false;
         state->core.reset();
-        state->message = L"Failed to decode schematic";
+        state->message = std::move(failure);
         state->path = path;
     }
 

@@ -16,6 +16,7 @@
 #include "schq/error.h"
 #include "schq/record_fields.h"
 #include "schq/records.h"
+#include "schq/sheet_builder.h"
 
 namespace {
 
@@ -169,10 +170,12 @@ TEST(SchqRecords, KeysLongerThanAWordAndDoubledPrefixes) {
 
 // The reader's first look parses chosen keys only, with the whole map's values for them.
 TEST(SchqRecords, ParsingChosenKeysGivesTheWholeMapsValues) {
-    static constexpr std::string_view kKeys[] = {"A", "NAME", "TEXT"};
+    static constexpr std::string_view kKeys[] = {"%UTF8%NAME", "A", "NAME", "TEXT"};
     const schq::KeySet keys(kKeys);
-    for (const std::string body : {"|a=1|Other=3|A=2|name=\xC0", "|%utf8%text=\xD0\x96|TEXT=\xC6|NAME=n",
-                                   "|TEXT=t|%UTF8%%UTF8%TEXT=u", "|NAME=|B=1"}) {
+    for (const std::string body :
+         {"|a=1|Other=3|A=2|name=\xC0", "|%utf8%text=\xD0\x96|TEXT=\xC6|NAME=n", "|TEXT=t|%UTF8%%UTF8%TEXT=u",
+          "|NAME=|B=1", "|NAME=\xC1|%UTF8%Name=\xC1|%UTF8%NAME=x|A=\xC2", "|%UTF8%=e|%UTF8%B=b|TEXT=\xD0\x96",
+          "|%UTF8%A=1|a=2|%Utf8%a=3|A=4"}) {
         std::string first = body;
         std::string second = body;
         schq::FieldParser whole;
@@ -182,6 +185,36 @@ TEST(SchqRecords, ParsingChosenKeysGivesTheWholeMapsValues) {
         for (const std::string_view key : kKeys)
             EXPECT_EQ(some.find(key), all.find(key)) << body << " " << key;
         EXPECT_FALSE(some.find("B"));
+    }
+}
+
+// A set that takes vertices holds their keys apart, and the vertices read from them are the whole
+// record's: fractions, keys in either case, repeated keys (the last wins), keys that read no vertex
+// (a leading zero, past the most vertices, another suffix), and "%UTF8%" fields, which may name one.
+TEST(SchqRecords, VertexKeysHeldApartReadAsInTheWholeRecord) {
+    static constexpr std::string_view kKeys[] = {"LOCATIONCOUNT"};
+    const schq::KeySet keys(kKeys, true);
+    for (const std::string body :
+         {"|LocationCount=4|X1=10|x1_frac=50000|Y1=20|y1_FRAC=3x|X2=5|X02=7|Y2_FRAC=3|X3=1|X3=2|Y10=9|X4_"
+          "FRACX=1",
+          "|X1=\xC0|LOCATIONCOUNT=2|Y2=2|X2=1e3|X0=4|Y5001=1|XY=3|Z1=3|X12345=1",
+          "|LOCATIONCOUNT=5000|X5000=7|Y5000_FRAC=2|X4999=1|y1=1", "|LOCATIONCOUNT=3|%UTF8%X2=8|X2=1|Y3=2",
+          "|LOCATIONCOUNT=2|X1=1|%UTF8%%UTF8%Y2=5|%UTF8%Y2=4", "|LOCATIONCOUNT=2"}) {
+        std::string first = body;
+        std::string second = body;
+        schq::FieldParser whole;
+        schq::FieldParser chosen;
+        const std::vector<schq::Point> expected =
+            schq::readVertices(whole.parse(first.data(), first.size()), 100);
+        const schq::RecordView some = chosen.parse(second.data(), second.size(), keys);
+        ASSERT_TRUE(some.hasVertexFields());
+        EXPECT_FALSE(some.find("X1")) << "vertex keys are no fields";
+        const std::vector<schq::Point> read = schq::readVertices(some, 100);
+        ASSERT_EQ(read.size(), expected.size()) << body;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].x, expected[i].x) << body << " vertex " << i + 1;
+            EXPECT_EQ(read[i].y, expected[i].y) << body << " vertex " << i + 1;
+        }
     }
 }
 
