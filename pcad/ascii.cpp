@@ -1,15 +1,18 @@
 // The ACCEL_ASCII reader: the design's tables, then each sheet with its title sheet, symbols and texts.
 #include "pcad/ascii.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "pcad/ascii_primitives.h"
 #include "pcad/ascii_units.h"
@@ -29,11 +32,28 @@ constexpr std::size_t kMaxSheets = 1000;
 
 using NodeTable = std::unordered_map<std::string, const SExpr*>;
 
+// An "attr" list of a symbol definition or of an instance (its own), by its name.
+struct Attribute {
+    std::string_view name;
+    const SExpr* list;
+    bool own;
+    std::size_t order;  // among the lists it was gathered with
+};
+
+// A symbol definition, read into a drawing of its graphics, texts and pins at its first
+// instance and placed at each one: most of a sheet is symbols, many of them alike.
+struct SymbolDef {
+    const SExpr* list = nullptr;
+    std::optional<LocalDrawing> graphics;
+    std::vector<Attribute> attrs;  // in byte order of their names, the last of each name
+};
+
 // What every sheet of the file reads from: the library and netlist tables, the design header's
-// fields and page size, the title sheet. Borrows the parsed tree, which outlives it.
+// fields and page size, the title sheet. Borrows the parsed tree, which outlives it; each symbol
+// definition is read into a drawing at its first instance.
 struct DesignTables {
     StyleTable styles;
-    NodeTable symbols;
+    std::unordered_map<std::string, SymbolDef> symbols;
     NodeTable components;
     NodeTable componentDefs;
     double sizeScale = 1;  // the reader's fixed sizes, millimetres, in the file's unit
@@ -129,7 +149,7 @@ DesignTables readDesignTables(const SExpr& root, const SExpr& design, double siz
     const SExpr& library = root.find("library");
     const SExpr& netlist = root.find("netlist");
     readStyles(library, sizeScale, tables.styles);
-    for (const SExpr* def : library.findAll("symbolDef")) tables.symbols[def->atom(1, "")] = def;
+    for (const SExpr* def : library.findAll("symbolDef")) tables.symbols[def->atom(1, "")].list = def;
     for (const SExpr* def : library.findAll("compDef")) tables.componentDefs[def->atom(1, "")] = def;
     for (const SExpr* comp : netlist.findAll("compInst")) tables.components[comp->atom(1, "")] = comp;
 
@@ -162,18 +182,18 @@ std::optional<std::string> fieldValue(const std::string& name, const Page& page,
 
 void drawTitleSheet(Page& page, const DesignTables& tables) {
     if (tables.titleSheet == nullptr) return;
-    const Placement identity;
+    LocalDrawing drawing;
     for (const SExpr& item : tables.titleSheet->children()) {
         if (item.is("line")) {
-            addLine(page, item, ClassFrame, identity, tables.sizeScale);
+            readLine(drawing, item, ClassFrame, tables.sizeScale);
         } else if (item.is("text")) {
-            addText(page, item, ClassTitleText, tables.styles, identity, 0, std::nullopt, tables.sizeScale);
+            readText(drawing, item, ClassTitleText, tables.styles, std::nullopt, tables.sizeScale);
         } else if (item.is("field")) {
             if (auto value = fieldValue(item.atom(1, ""), page, tables))
-                addText(page, item, ClassTitleText, tables.styles, identity, 0, std::move(value),
-                        tables.sizeScale);
+                readText(drawing, item, ClassTitleText, tables.styles, std::move(value), tables.sizeScale);
         }
     }
+    placeDrawing(page, drawing, Placement{}, 0);
 }
 
 Placement placementOf(const SExpr& instance) {
@@ -187,8 +207,8 @@ Placement placementOf(const SExpr& instance) {
 }
 
 // The pin's stroke, its number unless hidden and its name when shown.
-void drawPin(Page& page, const SExpr& pin, const Placement& placement, const DesignTables& tables) {
-    addPinLine(page, pin, placement, tables.sizeScale);
+void readPin(LocalDrawing& out, const SExpr& pin, const DesignTables& tables) {
+    readPinLine(out, pin, tables.sizeScale);
     // P-CAD writes the number's flag only to hide it; the name is shown only when asked for.
     const SExpr& display = pin.find("pinDisplay");
     const bool shown[] = {!display.valueIs("dispPinDes", "False"), display.valueIs("dispPinName", "True")};
@@ -196,24 +216,22 @@ void drawPin(Page& page, const SExpr& pin, const Placement& placement, const Des
     for (int i = 0; i < 2; ++i) {
         if (!shown[i]) continue;
         const SExpr& text = pin.find(lists[i]).find("text");
-        if (text.isList())
-            addText(page, text, ClassPinText, tables.styles, placement, placement.rotation, std::nullopt,
-                    tables.sizeScale);
+        if (text.isList()) readText(out, text, ClassPinText, tables.styles, std::nullopt, tables.sizeScale);
     }
 }
 
 // The graphics that a sheet and a symbol definition share: lines, both forms of arc and
 // polygons. False for any other word.
-bool addGraphic(Page& page, std::string_view word, const SExpr& item, std::uint8_t itemClass,
-                const Placement& placement, double sizeScale) {
+bool readGraphic(LocalDrawing& out, std::string_view word, const SExpr& item, std::uint8_t itemClass,
+                 double sizeScale) {
     if (word == "line") {
-        addLine(page, item, itemClass, placement, sizeScale);
+        readLine(out, item, itemClass, sizeScale);
     } else if (word == "triplePointArc") {
-        addArc(page, item, itemClass, placement, sizeScale);
+        readArc(out, item, itemClass, sizeScale);
     } else if (word == "arc") {
-        addAngleArc(page, item, itemClass, placement, sizeScale);
+        readAngleArc(out, item, itemClass, sizeScale);
     } else if (word == "poly") {
-        addPoly(page, item, itemClass, placement, sizeScale);
+        readPoly(out, item, itemClass, sizeScale);
     } else {
         return false;
     }
@@ -221,20 +239,20 @@ bool addGraphic(Page& page, std::string_view word, const SExpr& item, std::uint8
 }
 
 // The definition's graphics, its own texts, and its pins.
-void drawSymbolGraphics(Page& page, const SExpr& symbol, const Placement& placement,
-                        const DesignTables& tables) {
+LocalDrawing readSymbolGraphics(const SExpr& symbol, const DesignTables& tables) {
+    LocalDrawing out;
     const double k = tables.sizeScale;
     for (const SExpr& item : symbol.children()) {
         if (!item.isList() || item.children().empty() || item.children().front().isList()) continue;
         const std::string_view word = item.children().front().text();
-        if (addGraphic(page, word, item, ClassSymbolGraphics, placement, k)) continue;
+        if (readGraphic(out, word, item, ClassSymbolGraphics, k)) continue;
         if (word == "pin") {
-            drawPin(page, item, placement, tables);
+            readPin(out, item, tables);
         } else if (word == "text") {
-            addText(page, item, ClassAttributeText, tables.styles, placement, placement.rotation,
-                    std::nullopt, k);
+            readText(out, item, ClassAttributeText, tables.styles, std::nullopt, k);
         }
     }
+    return out;
 }
 
 // The reference as P-CAD shows it: for a component of several parts, followed by ":" and the
@@ -255,9 +273,29 @@ std::string shownReference(const std::string& refDes, const SExpr& instance, con
     return refDes + ":" + static_cast<char>('A' + n - 1);
 }
 
+void appendAttributes(const SExpr& list, bool own, std::vector<Attribute>& out) {
+    for (const SExpr& a : list.children()) {
+        if (!a.is("attr")) continue;
+        const SExpr::Children c = a.children();
+        out.push_back({c.size() > 1 ? c[1].text() : std::string_view(), &a, own, out.size()});
+    }
+}
+
+// Sorts the attributes by name, keeping of each name the one that came last (an instance's
+// own after the definition's).
+void keepLastOfEachName(std::vector<Attribute>& attrs) {
+    std::sort(attrs.begin(), attrs.end(), [](const Attribute& a, const Attribute& b) {
+        return std::tie(a.name, a.own, a.order) < std::tie(b.name, b.own, b.order);
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < attrs.size(); ++i)
+        if (i + 1 == attrs.size() || attrs[i + 1].name != attrs[i].name) attrs[kept++] = attrs[i];
+    attrs.resize(kept);
+}
+
 // The visible attributes of the instance. Instance attributes replace definition
 // attributes of the same name; the texts come out in byte order of the names.
-void drawAttributes(Page& page, const SExpr& instance, const SExpr& symbol, const Placement& placement,
+void drawAttributes(Page& page, const SExpr& instance, const SymbolDef& def, const Placement& placement,
                     const DesignTables& tables) {
     const std::string refDesRef = instance.value("refDesRef", "");
     std::string compValue;
@@ -275,19 +313,17 @@ void drawAttributes(Page& page, const SExpr& instance, const SExpr& symbol, cons
     // The definition's attributes sit in the symbol and turn with it. P-CAD writes an instance's
     // own attributes already placed: their point relative to the instance's origin, their
     // rotation and flip as they are on the sheet.
-    struct Attribute {
-        const SExpr* list;
-        bool own;
-    };
-    std::map<std::string, Attribute> attrs;
-    for (const SExpr* a : symbol.findAll("attr")) attrs[a->atom(1, "")] = {a, false};
-    for (const SExpr* a : instance.findAll("attr")) attrs[a->atom(1, "")] = {a, true};
+    std::vector<Attribute> attrs = def.attrs;
+    appendAttributes(instance, true, attrs);
+    keepLastOfEachName(attrs);
     Placement moved;
     moved.x = placement.x;
     moved.y = placement.y;
-    for (const auto& [name, attribute] : attrs) {
+    LocalDrawing drawing;
+    for (const Attribute& attribute : attrs) {
         const SExpr* attr = attribute.list;
-        if (attr->value("isVisible", "") != "True") continue;
+        if (!attr->valueIs("isVisible", "True")) continue;
+        const std::string_view name = attribute.name;
         std::string text;
         if (name == "RefDes")
             text = refDes;
@@ -298,17 +334,25 @@ void drawAttributes(Page& page, const SExpr& instance, const SExpr& symbol, cons
         else
             text = attr->atom(2, "");
         if (text.empty() || !attr->find("pt").isList()) continue;
-        addText(page, *attr, ClassAttributeText, tables.styles, attribute.own ? moved : placement,
-                attribute.own ? 0 : placement.rotation, std::move(text), tables.sizeScale);
+        readText(drawing, *attr, ClassAttributeText, tables.styles, std::move(text), tables.sizeScale);
+        placeDrawing(page, drawing, attribute.own ? moved : placement,
+                     attribute.own ? 0 : placement.rotation);
+        drawing.clear();
     }
 }
 
-void drawSymbol(Page& page, const SExpr& instance, const DesignTables& tables) {
-    const auto def = tables.symbols.find(instance.value("symbolRef", ""));
-    if (def == tables.symbols.end()) return;
+void drawSymbol(Page& page, const SExpr& instance, DesignTables& tables) {
+    const auto found = tables.symbols.find(instance.value("symbolRef", ""));
+    if (found == tables.symbols.end()) return;
+    SymbolDef& def = found->second;
+    if (!def.graphics) {
+        def.graphics = readSymbolGraphics(*def.list, tables);
+        appendAttributes(*def.list, false, def.attrs);
+        keepLastOfEachName(def.attrs);
+    }
     const Placement placement = placementOf(instance);
-    drawSymbolGraphics(page, *def->second, placement, tables);
-    drawAttributes(page, instance, *def->second, placement, tables);
+    placeDrawing(page, *def.graphics, placement, placement.rotation);
+    drawAttributes(page, instance, def, placement, tables);
 }
 
 // A port's label: the port's own text style, else the file's port style, else 2.6 mm high,
@@ -363,7 +407,7 @@ void drawJunction(Page& page, const SExpr& junction, double sizeScale) {
     page.circles.push_back(dot);
 }
 
-Page readSheet(const SExpr& sheet, std::size_t position, const DesignTables& tables, Budget& budget) {
+Page readSheet(const SExpr& sheet, std::size_t position, DesignTables& tables, Budget& budget) {
     Page page;
     // A sheet without a usable name is named by its position, like "Sheet 2".
     const bool named =
@@ -377,27 +421,31 @@ Page readSheet(const SExpr& sheet, std::size_t position, const DesignTables& tab
     drawTitleSheet(page, tables);
     budget.check(page);
 
-    const Placement identity;
+    // The sheet's own items, read in place and put on the page one at a time.
+    LocalDrawing drawing;
     const double k = tables.sizeScale;
     for (const SExpr& item : sheet.children()) {
         if (!item.isList() || item.children().empty()) continue;
         const std::string_view word = item.children().front().text();
         if (word == "wire") {
-            for (const SExpr* line : item.findAll("line")) addLine(page, *line, ClassWire, identity, k);
-        } else if (addGraphic(page, word, item, ClassSheetGraphics, identity, k)) {
+            for (const SExpr& line : item.children())
+                if (line.is("line")) readLine(drawing, line, ClassWire, k);
+        } else if (readGraphic(drawing, word, item, ClassSheetGraphics, k)) {
         } else if (word == "text") {
-            addText(page, item, ClassFreeText, tables.styles, identity, 0, std::nullopt, k);
+            readText(drawing, item, ClassFreeText, tables.styles, std::nullopt, k);
         } else if (word == "junction") {
             drawJunction(page, item, k);
         } else if (word == "port") {
             drawPort(page, item, tables);
         } else if (word == "bus") {
-            addBus(page, item, k);
+            readBus(drawing, item, k);
         } else if (word == "symbol") {
             drawSymbol(page, item, tables);
         } else {
             continue;
         }
+        placeDrawing(page, drawing, Placement{}, 0);
+        drawing.clear();
         budget.check(page);
     }
     page.buildIndex();

@@ -58,7 +58,7 @@ float strokeWidth(const SExpr& node, double fallback) {
 }
 
 // Items whose points are not finite are left out: no drawing can place them.
-inline void pushLine(Page& page, AsciiPoint a, AsciiPoint b, float width, std::uint8_t itemClass) {
+void pushLine(Page& page, AsciiPoint a, AsciiPoint b, float width, std::uint8_t itemClass) {
     if (!isFinite(a) || !isFinite(b)) return;
     Line line;
     line.x1 = a.x;
@@ -70,40 +70,30 @@ inline void pushLine(Page& page, AsciiPoint a, AsciiPoint b, float width, std::u
     page.lines.push_back(line);
 }
 
-// Lines between consecutive points of the node's "pt" lists, placed; closed back to the
-// first point when there are at least `closeFrom` points (never when it is 0).
-void pushPath(Page& page, const SExpr& node, const Placement& placement, float width, std::uint8_t itemClass,
+// Lines between consecutive points of the node's "pt" lists; closed back to the first point
+// when there are at least `closeFrom` points (never when it is 0).
+void readPath(LocalDrawing& out, const SExpr& node, float width, std::uint8_t itemClass,
               std::size_t closeFrom) {
     AsciiPoint first, prev;
     std::size_t points = 0;
     for (const SExpr& c : node.children()) {
         if (!c.is("pt")) continue;
-        const AsciiPoint p = placement.apply(pointOf(c));
+        const AsciiPoint p = pointOf(c);
         if (points++ == 0)
             first = p;
         else
-            pushLine(page, prev, p, width, itemClass);
+            out.segments.push_back({prev, p, width, itemClass});
         prev = p;
     }
-    if (closeFrom > 0 && points >= closeFrom) pushLine(page, prev, first, width, itemClass);
+    if (closeFrom > 0 && points >= closeFrom) out.segments.push_back({prev, first, width, itemClass});
 }
 
 // An arc whose last two points coincide is drawn as a filled dot at its first point.
-void addDot(Page& page, const SExpr& node, AsciiPoint at, std::uint8_t itemClass, const Placement& placement,
-            double sizeScale) {
+void readDot(LocalDrawing& out, const SExpr& node, AsciiPoint at, std::uint8_t itemClass, double sizeScale) {
     double diameter = toDouble(node.value("width", ""), 0.7 * sizeScale);
     if (!(diameter > 0.5 * sizeScale) || !std::isfinite(detail::toFloat(diameter)))
         diameter = 0.5 * sizeScale;
-    const AsciiPoint c = placement.apply(at);
-    if (!isFinite(c)) return;
-    Circle dot;
-    dot.x = c.x;
-    dot.y = c.y;
-    dot.diameter = detail::toFloat(diameter);
-    dot.width = 0;
-    dot.itemClass = itemClass;
-    dot.filled = 1;
-    page.circles.push_back(dot);
+    out.dots.push_back({at, detail::toFloat(diameter), itemClass});
 }
 
 // A circular arc about its centre, by the signed sweep from its starting point (negative:
@@ -152,10 +142,10 @@ bool arcAboutFirst(AsciiPoint c, AsciiPoint from, AsciiPoint to, Arc& arc) {
 }
 
 // The arc as segments from `first`, its starting point, the same way the binary reader draws its arcs.
-void pushArc(Page& page, const Arc& arc, AsciiPoint first, float width, std::uint8_t itemClass,
-             const Placement& placement) {
+void readArcSegments(LocalDrawing& out, const Arc& arc, AsciiPoint first, float width,
+                     std::uint8_t itemClass) {
     forEachArcSegment(arc.centre, first, arc.sweep, [&](AsciiPoint a, AsciiPoint b) {
-        pushLine(page, placement.apply(a), placement.apply(b), width, itemClass);
+        out.segments.push_back({a, b, width, itemClass});
     });
 }
 
@@ -230,7 +220,7 @@ std::string_view valueOf(const SExpr* list) {
 
 // The text's extent as the list states it; one that is absent, not finite or has a side of 0
 // or less (as one exporter writes for every text) says nothing, and the text is measured.
-void measureExtent(const SExpr* extent, float cellHeight, Text& t) {
+void measureExtent(const SExpr* extent, float cellHeight, LocalText& t) {
     double width = 0, height = 0;
     if (extent != nullptr && extent->children().size() >= 3) {
         width = toDouble(extent->children()[1].text(), 0);
@@ -243,7 +233,6 @@ void measureExtent(const SExpr* extent, float cellHeight, Text& t) {
     }
     t.extentWidth = width;
     t.extentHeight = height;
-    t.hasExtent = 1;
 }
 
 // P-CAD writes a line break inside a string as the two characters \r\n, or as \n alone.
@@ -265,53 +254,111 @@ void breakLines(std::string& s) {
     s.resize(out);
 }
 
+// A placement with its turn's cosine and sine worked out once, for all the points it places;
+// the one formula of Placement::apply.
+class Frame {
+public:
+    explicit Frame(const Placement& p) : p_(p) {
+        if (p.rotation == 0) return;
+        const double t = p.rotation * kPi / 180.0;
+        cos_ = std::cos(t);
+        sin_ = std::sin(t);
+    }
+    AsciiPoint operator()(AsciiPoint q) const {
+        const double px = p_.mirrored ? -q.x : q.x;
+        // Unrotated points skip the trigonometry so that they stay exact (and an infinite
+        // coordinate does not spill into the other one through 0 times infinity).
+        if (p_.rotation == 0) return {px + p_.x, q.y + p_.y};
+        return {cos_ * px - sin_ * q.y + p_.x, sin_ * px + cos_ * q.y + p_.y};
+    }
+    const Placement& placement() const { return p_; }
+
+private:
+    const Placement& p_;
+    double cos_ = 1, sin_ = 0;
+};
+
+void placeText(Page& page, const LocalText& local, const Frame& frame, double rotationOffset) {
+    const AsciiPoint anchor = frame(local.at);
+    if (!isFinite(anchor)) return;
+    Text t;
+    t.x = anchor.x;
+    t.y = anchor.y;
+    t.text = local.text;
+    t.height = local.height;
+    const double own = local.rotation;
+    const bool flipped = local.flipped != (frame.placement().mirrored != 0);
+    t.rotation =
+        detail::toFloat(std::fmod((flipped ? flippedRotation(own) : own) + rotationOffset + 3600, 360));
+    t.justify = local.justify;
+    if (flipped) t.justify = mirrorJustifyX(t.justify);
+    // Upside down reads badly: the same box upright, anchored at its opposite corner.
+    if (std::fabs(t.rotation - 180.0f) <= 0.01f) {
+        t.rotation = 0;
+        t.justify = mirrorY(mirrorJustifyX(t.justify));
+    }
+    t.extentWidth = local.extentWidth;
+    t.extentHeight = local.extentHeight;
+    t.hasExtent = 1;
+    t.itemClass = local.itemClass;
+    t.hasBox = 0;
+    page.texts.push_back(std::move(t));
+}
+
 }  // namespace
 
 float cellHeightOf(float fontHeight, bool trueType) {
     return detail::toFloat(static_cast<double>(fontHeight) * (trueType ? 1.19 : 1.32));
 }
 
-AsciiPoint Placement::apply(AsciiPoint p) const {
-    const double px = mirrored ? -p.x : p.x;
-    // Unrotated points skip the trigonometry so that they stay exact (and an infinite
-    // coordinate does not spill into the other one through 0 times infinity).
-    if (rotation == 0) return {px + x, p.y + y};
-    const double t = rotation * kPi / 180.0;
-    const double c = std::cos(t);
-    const double s = std::sin(t);
-    return {c * px - s * p.y + x, s * px + c * p.y + y};
-}
+AsciiPoint Placement::apply(AsciiPoint p) const { return Frame(*this)(p); }
 
 AsciiPoint readPt(const SExpr& node) { return pointOf(node.find("pt")); }
 
-void addLine(Page& page, const SExpr& node, std::uint8_t itemClass, const Placement& placement,
-             double sizeScale) {
-    std::array<AsciiPoint, 2> pts;
-    if (firstPoints(node, pts) < 2) return;
-    pushLine(page, placement.apply(pts[0]), placement.apply(pts[1]), strokeWidth(node, 0.25 * sizeScale),
-             itemClass);
+void placeDrawing(Page& page, const LocalDrawing& drawing, const Placement& placement,
+                  double rotationOffset) {
+    const Frame frame(placement);
+    for (const LocalDrawing::Segment& s : drawing.segments)
+        pushLine(page, frame(s.a), frame(s.b), s.width, s.itemClass);
+    for (const LocalDrawing::Dot& d : drawing.dots) {
+        const AsciiPoint c = frame(d.at);
+        if (!isFinite(c)) continue;
+        Circle dot;
+        dot.x = c.x;
+        dot.y = c.y;
+        dot.diameter = d.diameter;
+        dot.width = 0;
+        dot.itemClass = d.itemClass;
+        dot.filled = 1;
+        page.circles.push_back(dot);
+    }
+    for (const LocalText& text : drawing.texts) placeText(page, text, frame, rotationOffset);
 }
 
-void addArc(Page& page, const SExpr& node, std::uint8_t itemClass, const Placement& placement,
-            double sizeScale) {
+void readLine(LocalDrawing& out, const SExpr& node, std::uint8_t itemClass, double sizeScale) {
+    std::array<AsciiPoint, 2> pts;
+    if (firstPoints(node, pts) < 2) return;
+    out.segments.push_back({pts[0], pts[1], strokeWidth(node, 0.25 * sizeScale), itemClass});
+}
+
+void readArc(LocalDrawing& out, const SExpr& node, std::uint8_t itemClass, double sizeScale) {
     std::array<AsciiPoint, 3> pts;
     if (firstPoints(node, pts) < 3) return;
     const AsciiPoint p1 = pts[0], p2 = pts[1], p3 = pts[2];
     if (std::fabs(p2.x - p3.x) < 0.0001 && std::fabs(p2.y - p3.y) < 0.0001) {
-        addDot(page, node, p1, itemClass, placement, sizeScale);
+        readDot(out, node, p1, itemClass, sizeScale);
         return;
     }
     const float width = strokeWidth(node, 0.25 * sizeScale);
     Arc arc;
     if (arcAboutFirst(p1, p2, p3, arc)) {
-        pushArc(page, arc, p2, width, itemClass, placement);
+        readArcSegments(out, arc, p2, width, itemClass);
     } else if (arcThrough(p1, p2, p3, arc)) {
-        pushArc(page, arc, p1, width, itemClass, placement);
+        readArcSegments(out, arc, p1, width, itemClass);
     }
 }
 
-void addAngleArc(Page& page, const SExpr& node, std::uint8_t itemClass, const Placement& placement,
-                 double sizeScale) {
+void readAngleArc(LocalDrawing& out, const SExpr& node, std::uint8_t itemClass, double sizeScale) {
     const SExpr& pt = node.find("pt");
     if (!pt.isList()) return;
     const AsciiPoint c = pointOf(pt);
@@ -324,46 +371,38 @@ void addAngleArc(Page& page, const SExpr& node, std::uint8_t itemClass, const Pl
         return;
     const double a = std::fmod(start, 360.0) * kPi / 180.0;
     const AsciiPoint first{c.x + r * std::cos(a), c.y + r * std::sin(a)};
-    pushArc(page, Arc{c, sweep * kPi / 180.0}, first, strokeWidth(node, 0.25 * sizeScale), itemClass,
-            placement);
+    readArcSegments(out, Arc{c, sweep * kPi / 180.0}, first, strokeWidth(node, 0.25 * sizeScale), itemClass);
 }
 
-void addPoly(Page& page, const SExpr& node, std::uint8_t itemClass, const Placement& placement,
-             double sizeScale) {
+void readPoly(LocalDrawing& out, const SExpr& node, std::uint8_t itemClass, double sizeScale) {
     // Two points make one line, which closing would only draw again.
-    pushPath(page, node, placement, strokeWidth(node, 0.25 * sizeScale), itemClass, 3);
+    readPath(out, node, strokeWidth(node, 0.25 * sizeScale), itemClass, 3);
 }
 
-void addBus(Page& page, const SExpr& node, double sizeScale) {
-    pushPath(page, node, Placement{}, detail::toFloat(kBusWidth * sizeScale), ClassBus, 0);
+void readBus(LocalDrawing& out, const SExpr& node, double sizeScale) {
+    readPath(out, node, detail::toFloat(kBusWidth * sizeScale), ClassBus, 0);
 }
 
-void addPinLine(Page& page, const SExpr& pin, const Placement& placement, double sizeScale) {
+void readPinLine(LocalDrawing& out, const SExpr& pin, double sizeScale) {
     const SExpr& pt = pin.find("pt");
     if (!pt.isList()) return;
     const AsciiPoint from = pointOf(pt);
     const double length = toDouble(pin.value("pinLength", ""), 7.62 * sizeScale);  // 300 mil
     const AsciiPoint d = unitDirection(toDouble(pin.value("rotation", ""), 0));
     const AsciiPoint to{from.x + d.x * length, from.y + d.y * length};
-    pushLine(page, placement.apply(from), placement.apply(to), detail::toFloat(0.25 * sizeScale),
-             ClassSymbolGraphics);
+    out.segments.push_back({from, to, detail::toFloat(0.25 * sizeScale), ClassSymbolGraphics});
 }
 
-void addText(Page& page, const SExpr& node, std::uint8_t itemClass, const StyleTable& styles,
-             const Placement& placement, double rotationOffset,
-             const std::optional<std::string>& textOverride, double sizeScale) {
+void readText(LocalDrawing& out, const SExpr& node, std::uint8_t itemClass, const StyleTable& styles,
+              const std::optional<std::string>& textOverride, double sizeScale) {
     const TextFields f = textFields(node);
     if (f.pt == nullptr || f.pt->children().size() < 3) return;  // no y
-    const AsciiPoint anchor = placement.apply(pointOf(*f.pt));
-    if (!isFinite(anchor)) return;
-
     std::string str = textOverride ? *textOverride : std::string(f.string.value_or(std::string_view()));
     breakLines(str);
     if (str.empty()) return;
 
-    Text t;
-    t.x = anchor.x;
-    t.y = anchor.y;
+    LocalText t;
+    t.at = pointOf(*f.pt);
     t.text = std::move(str);
     // A text without a known style: P-CAD's default, a stroke font.
     t.height = detail::toFloat(2.7 * sizeScale);
@@ -376,21 +415,34 @@ void addText(Page& page, const SExpr& node, std::uint8_t itemClass, const StyleT
             cell = it->second.cellHeight;
         }
     }
-    const double own = toDouble(valueOf(f.rotation), 0);
-    const bool flipped = (valueOf(f.flipped) == "True") != (placement.mirrored != 0);
-    t.rotation =
-        detail::toFloat(std::fmod((flipped ? flippedRotation(own) : own) + rotationOffset + 3600, 360));
+    t.rotation = toDouble(valueOf(f.rotation), 0);
+    t.flipped = valueOf(f.flipped) == "True";
     t.justify = justifyCode(valueOf(f.justify));
-    if (flipped) t.justify = mirrorJustifyX(t.justify);
-    // Upside down reads badly: the same box upright, anchored at its opposite corner.
-    if (std::fabs(t.rotation - 180.0f) <= 0.01f) {
-        t.rotation = 0;
-        t.justify = mirrorY(mirrorJustifyX(t.justify));
-    }
-    measureExtent(f.extent, cell, t);
     t.itemClass = itemClass;
-    t.hasBox = 0;
-    page.texts.push_back(std::move(t));
+    measureExtent(f.extent, cell, t);
+    out.texts.push_back(std::move(t));
+}
+
+void addLine(Page& page, const SExpr& node, std::uint8_t itemClass, const Placement& placement,
+             double sizeScale) {
+    LocalDrawing drawing;
+    readLine(drawing, node, itemClass, sizeScale);
+    placeDrawing(page, drawing, placement, 0);
+}
+
+void addArc(Page& page, const SExpr& node, std::uint8_t itemClass, const Placement& placement,
+            double sizeScale) {
+    LocalDrawing drawing;
+    readArc(drawing, node, itemClass, sizeScale);
+    placeDrawing(page, drawing, placement, 0);
+}
+
+void addText(Page& page, const SExpr& node, std::uint8_t itemClass, const StyleTable& styles,
+             const Placement& placement, double rotationOffset,
+             const std::optional<std::string>& textOverride, double sizeScale) {
+    LocalDrawing drawing;
+    readText(drawing, node, itemClass, styles, textOverride, sizeScale);
+    placeDrawing(page, drawing, placement, rotationOffset);
 }
 
 }  // namespace pcad

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,8 +87,9 @@ void Page::indexItems() {
         const double r = c.diameter * 0.5;
         add(KindCircle, i, c.x - r, c.y - r, c.x + r, c.y + r);
     }
+    TextBounds bounds;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const Rect b = textBounds(texts[i]);
+        const Rect b = bounds(texts[i]);
         add(KindText, i, b.minX, b.minY, b.maxX, b.maxY);
     }
 }
@@ -113,15 +113,19 @@ void Page::fillCells() {
     static_assert(kMaxCells <= 256);
     std::vector<Span> spans(items.size());
     // Entries per cell, then, for the cells that hold any, where their lists start; the same
-    // table then serves as each list's next free place.
-    std::vector<std::size_t> next(static_cast<std::size_t>(gridCols) * static_cast<std::size_t>(gridRows));
+    // table then serves as each list's next free place. Its 32 bits count the entries of up to
+    // 2^32 / kMaxCellsPerItem items; the items of a larger page (gigabytes, which no reader
+    // makes) all go to the wide list.
+    std::vector<std::uint32_t> next(static_cast<std::size_t>(gridCols) * static_cast<std::size_t>(gridRows));
+    const std::int32_t mostCells =
+        items.size() <= std::numeric_limits<std::uint32_t>::max() / kMaxCellsPerItem ? kMaxCellsPerItem : 0;
     for (std::size_t n = 0; n < items.size(); ++n) {
         const Item& it = items[n];
         if (!(it.maxX >= gridMinX && it.minX <= gridMaxX && it.maxY >= gridMinY && it.minY <= gridMaxY))
             continue;
         const std::int32_t c0 = column(it.minX), c1 = column(it.maxX);
         const std::int32_t r0 = row(it.minY), r1 = row(it.maxY);
-        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerItem) {
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > mostCells) {
             wideItems.push_back(static_cast<std::uint32_t>(n));
             continue;
         }
@@ -132,11 +136,11 @@ void Page::fillCells() {
     }
 
     const auto used = static_cast<std::size_t>(
-        std::count_if(next.begin(), next.end(), [](std::size_t k) { return k != 0; }));
+        std::count_if(next.begin(), next.end(), [](std::uint32_t k) { return k != 0; }));
     if (used == 0) return;
     cellNumbers.reserve(used);
     cellStarts.reserve(used + 1);
-    std::size_t total = 0;
+    std::uint32_t total = 0;
     for (std::size_t cell = 0; cell < next.size(); ++cell) {
         if (next[cell] == 0) continue;
         cellNumbers.push_back(static_cast<std::uint32_t>(cell));
@@ -166,9 +170,7 @@ void Page::query(double minX, double minY, double maxX, double maxY,
     const std::vector<std::pair<std::size_t, std::uint32_t>> wide = wideItemsMet(c0, c1, r0, r1);
     auto nextWide = wide.cbegin();
 
-    std::unordered_set<std::uint32_t> seen;
     auto take = [&](std::uint32_t n) {
-        if (!seen.insert(n).second) return;
         if (n >= items.size()) return;
         const Item& it = items[n];
         if (maxX >= it.minX && it.maxX >= minX && maxY >= it.minY && it.maxY >= minY) visit(it);
@@ -183,11 +185,16 @@ void Page::query(double minX, double minY, double maxX, double maxY,
             const std::size_t cell = *stored;
             for (; nextWide != wide.cend() && nextWide->first < cell; ++nextWide) take(nextWide->second);
             const auto k = static_cast<std::size_t>(stored - cellNumbers.cbegin());
+            const auto c = static_cast<std::int32_t>(cell - rowStart);
             for (std::size_t e = cellStarts[k]; e < cellStarts[k + 1]; ++e) {
                 const std::uint32_t n = cellItems[e];
                 for (; nextWide != wide.cend() && nextWide->first == cell && nextWide->second < n; ++nextWide)
                     take(nextWide->second);
-                take(n);
+                // An item lies in every cell of its range: it is taken in the first of them
+                // inside the query's, the first that the walk meets, and passed over after.
+                if (n < items.size() && std::max(row(items[n].minY), r0) == r &&
+                    std::max(column(items[n].minX), c0) == c)
+                    take(n);
             }
         }
     }

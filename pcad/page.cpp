@@ -2,6 +2,7 @@
 #include "pcad/page.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -55,7 +56,9 @@ Rect View::visibleRect() const {
     return r;
 }
 
-Rect textBounds(const Text& t) {
+Rect textBounds(const Text& t) { return TextBounds()(t); }
+
+Rect TextBounds::operator()(const Text& t) {
     if (t.hasBox) {
         return {std::min(t.boxX0, t.boxX1), std::min(t.boxY0, t.boxY1), std::max(t.boxX0, t.boxX1),
                 std::max(t.boxY0, t.boxY1)};
@@ -71,8 +74,14 @@ Rect textBounds(const Text& t) {
         w = std::max(textWidth(lines, t.height), 0.4);
     }
     const double fx = justifyX(t.justify), fy = justifyY(t.justify);
-    const double theta = t.rotation * std::numbers::pi / 180;
-    const double c = std::cos(theta), s = std::sin(theta);
+    // Compared bit for bit, so that -0 keeps its sine of -0.
+    if (std::bit_cast<std::uint32_t>(t.rotation) != rotationBits_) {
+        const double theta = t.rotation * std::numbers::pi / 180;
+        cos_ = std::cos(theta);
+        sin_ = std::sin(theta);
+        rotationBits_ = std::bit_cast<std::uint32_t>(t.rotation);
+    }
+    const double c = cos_, s = sin_;
     const double dxs[2] = {-fx * w, (1 - fx) * w};
     const double dys[2] = {-fy * h, (1 - fy) * h};
     Rect r{1e100, 1e100, -1e100, -1e100};

@@ -178,4 +178,15 @@ private:
 // Painters fit the text into it.
 Rect textBounds(const Text& t);
 
+// textBounds of many texts in turn, keeping the cosine and sine of the last rotation: the texts
+// of a page share a few rotations, and the same rotation gives the same turn.
+class TextBounds {
+public:
+    Rect operator()(const Text& t);
+
+private:
+    std::uint32_t rotationBits_ = 0;  // of the float rotation the turn is of; +0 to start
+    double cos_ = 1, sin_ = 0;
+};
+
 }  // namespace pcad

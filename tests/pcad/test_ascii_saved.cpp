@@ -392,3 +392,64 @@ TEST(AsciiSaved, ListsLeftOpenAtTheEnd) {
     EXPECT_EQ(readCut("(sheet "), "ASCII file has no sheets");
     EXPECT_EQ(readCut("(netlist "), "Missing schematicDesign");
 }
+
+// Every number of a page, in order, and its strings: two pages drawn alike give equal lists.
+std::vector<double> numbers(const Page& p, std::vector<std::string>& texts) {
+    std::vector<double> out;
+    for (const pcad::Line& l : p.lines)
+        out.insert(out.end(), {l.x1, l.y1, l.x2, l.y2, l.width, 1.0 * l.itemClass});
+    for (const pcad::Circle& c : p.circles) out.insert(out.end(), {c.x, c.y, c.diameter, 1.0 * c.itemClass});
+    for (const pcad::Text& t : p.texts) {
+        out.insert(out.end(), {t.x, t.y, t.height, t.rotation, 1.0 * t.justify, 1.0 * t.itemClass,
+                               t.extentWidth, t.extentHeight});
+        texts.push_back(t.text);
+    }
+    return out;
+}
+
+TEST(AsciiSaved, InstancesOfOneDefinitionAsOfADefinitionEach) {
+    // A definition is read once and placed at each instance: no instance's turn, flip or
+    // position may stay with it for the next one.
+    const std::string body =
+        " (line (pt 0 0) (pt 100 50) (width 10)) (triplePointArc (pt 0 0) (pt 50 0) (pt 0 50))"
+        " (triplePointArc (pt 20 20) (pt 30 30) (pt 30 30)) (arc (pt 5 5) (radius 40) (startAngle 30)"
+        " (sweepAngle 200)) (poly (pt 0 0) (pt 60 0) (pt 60 40))"
+        " (pin (pt 0 0) (rotation 90) (pinLength 100) (pinDisplay (dispPinName True))"
+        "  (pinDes (text (pt 10 10) \"7\" (rotation 90) (isFlipped True)))"
+        "  (pinName (text (pt -10 10) \"CLK\" (justify Right) (extent 1.9 mm 3 mm))))"
+        " (text (pt 40 -20) \"note\" (rotation 180) (justify UpperLeft))"
+        " (attr \"RefDes\" \"\" (pt 0 -30) (isVisible True)))";
+    const std::string placements[] = {"(pt 1000 2000)", "(pt 0 0) (rotation 90) (isFlipped True)",
+                                      "(pt -300 50) (rotation 180)",
+                                      "(pt 7 9) (rotation 33.5) (isFlipped True)", "(pt 1000 2000)"};
+    std::string shared, own, library;
+    for (int i = 0; i < 5; ++i) {
+        const std::string at = placements[i] + " (refDesRef \"U" + std::to_string(i) + "\"))";
+        shared += "(symbol (symbolRef \"S\") " + at;
+        own += "(symbol (symbolRef \"S" + std::to_string(i) + "\") " + at;
+        library += "(symbolDef \"S" + std::to_string(i) + "\"" + body;
+    }
+    std::vector<std::string> sharedTexts, ownTexts;
+    const Page once = sheetOf("Mil", "(symbolDef \"S\"" + body, shared);
+    const Page each = sheetOf("Mil", library, own);
+    EXPECT_EQ(numbers(once, sharedTexts), numbers(each, ownTexts));
+    EXPECT_EQ(sharedTexts, ownTexts);
+    EXPECT_EQ(once.circles.size(), 5u);
+    EXPECT_EQ(once.texts.size(), 20u);
+}
+
+TEST(AsciiSaved, AttributesOfOneNameTheLastShown) {
+    // Of the lists of one name the last counts, an instance's own over the definition's; the
+    // texts come out in byte order of the names, whichever the instance.
+    const std::string lib =
+        "(symbolDef \"S\" (attr \"b\" \"def b1\" (pt 0 0) (isVisible True))"
+        " (attr \"a\" \"def a\" (pt 0 0) (isVisible True)) (attr \"b\" \"def b2\" (pt 0 0) (isVisible True))"
+        " (attr \"c\" \"def c\" (pt 0 0) (isVisible True)))";
+    const Page p = sheetOf("mm", lib,
+                           "(symbol (symbolRef \"S\") (attr \"c\" \"own c1\" (pt 0 0) (isVisible True))"
+                           " (attr \"B\" \"own B\" (pt 0 0) (isVisible True))"
+                           " (attr \"c\" \"own c2\" (pt 0 0) (isVisible True)))"
+                           "(symbol (symbolRef \"S\"))");
+    EXPECT_EQ(strings(p),
+              (std::vector<std::string>{"own B", "def a", "def b2", "own c2", "def a", "def b2", "def c"}));
+}

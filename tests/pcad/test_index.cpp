@@ -106,6 +106,22 @@ TEST(PcadIndex, QueryReturnsEachMeetingItemOnceInWalkOrder) {
     EXPECT_TRUE(found(p, -10, -10, -1, -1).empty());
 }
 
+TEST(PcadIndex, ItemOfSeveralCellsTakenInTheFirstOneTheQueryMeets) {
+    // 10 by 10 cells of 20: line 0 lies in rows 1-2 and columns 1-2, lines 1 and 2 in one
+    // cell each. Line 0 comes where the walk first meets it inside the query, and only there.
+    Page p;
+    p.width = 200;
+    p.height = 200;
+    p.lines.push_back(line(25, 25, 45, 45));
+    p.lines.push_back(line(30, 30, 31, 31));  // row 1, column 1
+    p.lines.push_back(line(41, 41, 42, 42));  // row 2, column 2
+    p.buildIndex();
+    EXPECT_EQ(found(p, 0, 0, 200, 200), (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(found(p, 41, 41, 60, 60), (std::vector<std::uint32_t>{0, 2}));  // from its last cell
+    EXPECT_EQ(found(p, 41, 0, 60, 60), (std::vector<std::uint32_t>{0, 2}));   // from row 1, column 2
+    EXPECT_EQ(found(p, 0, 41, 39, 60), (std::vector<std::uint32_t>{0}));      // from row 2, column 1
+}
+
 TEST(PcadIndex, DegenerateInputsNeverMisbehave) {
     Page fresh;
     fresh.lines.push_back(line(1, 1, 2, 2));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "pcad/page.h"
@@ -128,4 +129,20 @@ TEST(PcadPage, TextBoundsFromBoxExtentOrMinimumWidth) {
     bad.rotation = std::numeric_limits<float>::quiet_NaN();
     r = textBounds(bad);
     EXPECT_GT(r.minX, r.maxX);
+}
+
+TEST(PcadPage, TextBoundsInTurnAsEachAlone) {
+    // The kept turn of the last rotation must never serve a text of another one, -0 included.
+    const float rotations[] = {0,  90,  90, -0.0f, 0, 33.5f, std::numeric_limits<float>::quiet_NaN(),
+                               90, 270, 0};
+    TextBounds inTurn;
+    for (const float rotation : rotations) {
+        Text t;
+        t.x = -2;
+        t.text = "R12";
+        t.rotation = rotation;
+        t.justify = JustifyUpperRight;
+        const Rect a = inTurn(t), b = textBounds(t);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << rotation;
+    }
 }
