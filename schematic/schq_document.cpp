@@ -37,14 +37,15 @@ void paintText(const schq::Primitive& p, const PixelMap& map, DrawTarget& target
     target.text(map(p.x, p.y), p.text, style, stroke);
 }
 
-// The theme's colours for one paint. A sheet uses few colours and the dark theme's readable
-// colour takes a search, so each colour is worked out once per paint, not once per primitive.
+// The dark theme's readable colour of a stroke or fill takes a search, and a sheet uses few
+// colours, so each one worked out is remembered (per thread, as painting may run on any); the
+// light theme draws the file's own colours.
 class ThemeColours {
 public:
     explicit ThemeColours(bool dark) : dark_(dark) {}
 
-    Colour stroke(Colour colour) { return dark_ ? lookup(strokes_, colour, schDocThemeColour) : colour; }
-    Colour fill(Colour colour) { return dark_ ? lookup(fills_, colour, schDocFillColour) : colour; }
+    Colour stroke(Colour colour) const { return dark_ ? lookup(colour, false) : colour; }
+    Colour fill(Colour colour) const { return dark_ ? lookup(colour, true) : colour; }
 
 private:
     struct Slot {
@@ -52,22 +53,20 @@ private:
         Colour value = 0;
         bool used = false;
     };
-    static constexpr std::size_t kSlots = 64;
-    using Table = std::array<Slot, kSlots>;
 
-    static Colour lookup(Table& table, Colour colour, std::uint32_t (*theme)(std::uint32_t, bool)) {
-        Slot& slot = table[(colour * 2654435761u) >> 26];
-        if (!slot.used || slot.key != colour) slot = {colour, theme(colour, true), true};
+    static Colour lookup(Colour colour, bool fill) {
+        thread_local std::array<Slot, 128> slots{};
+        Slot& slot = slots[((colour * 2654435761u) >> 26) * 2 + (fill ? 1 : 0)];
+        if (!slot.used || slot.key != colour)
+            slot = {colour, fill ? schDocFillColour(colour, true) : schDocThemeColour(colour, true), true};
         return slot.value;
     }
 
     bool dark_;
-    Table strokes_{};
-    Table fills_{};
 };
 
-void paintPrimitive(const schq::Primitive& p, const PixelMap& map, DrawTarget& target, ThemeColours& theme,
-                    std::vector<Point>& pts) {
+void paintPrimitive(const schq::Primitive& p, const PixelMap& map, DrawTarget& target,
+                    const ThemeColours& theme, std::vector<Point>& pts) {
     const double s = map.view.scale;
     const Colour stroke = p.onOwnFill ? p.stroke : theme.stroke(p.stroke);
     const Colour fill = hasFill(p.fill) ? theme.fill(p.fill) : 0;
@@ -125,7 +124,7 @@ public:
         options.cullSmallText = true;
         options.scale = view.scale;
         std::vector<Point> pts;
-        ThemeColours theme(dark);
+        const ThemeColours theme(dark);
         const std::vector<schq::Primitive>& all = doc_.primitives();
         for (std::uint32_t index : doc_.query(area, options))
             paintPrimitive(all[index], map, target, theme, pts);
