@@ -14,10 +14,10 @@
 #include "schq/document_state.h"
 #include "schq/error.h"
 #include "schq/junctions.h"
+#include "schq/named_values.h"
 #include "schq/record_fields.h"
 #include "schq/record_table.h"
 #include "schq/sheet_builder.h"
-#include "schq/special_strings.h"
 
 namespace schq {
 namespace {
@@ -190,7 +190,7 @@ struct RecordContext {
     std::int32_t type;
     std::uint32_t defaultColour;
     char partLetter;               // a designator's, after its text; or 0
-    const SpecialValue* special;   // the value that a special text shows, or null
+    const NamedValue* named;       // the value that a naming text shows, or null
     const SheetSymbolBox* symbol;  // the box of a sheet entry's symbol; an entry without is not drawn
 };
 
@@ -212,7 +212,7 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, const RecordCon
     std::size_t& pathPoints = progress.pathPoints;
     const std::int32_t type = context.type;
     const std::uint32_t defaultColour = context.defaultColour;
-    const SpecialValue* special = context.special;
+    const NamedValue* named = context.named;
     switch (type) {
         case kPolylineRecord:
         case kPolygonRecord:
@@ -254,22 +254,21 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, const RecordCon
             return;
         case kBusEntryRecord: builder.addBusEntry(record); return;
         case kNoteRecord:
-            if (special)
-                builder.addNote(record, special->text, special->plain);
+            if (named)
+                builder.addNote(record, named->text, named->plain);
             else
                 builder.addNote(record);
             return;
         case kTextFrameRecord:
-            if (!special)
+            if (!named)
                 builder.addTextFrame(record);
-            else if (!special->text.empty())
-                builder.addTextFrame(record, special->text, special->plain);
+            else if (!named->text.empty())
+                builder.addTextFrame(record, named->text, named->plain);
             return;
         default:
             if (!isTextRecord(type)) return;
-            if (special) {
-                if (!special->text.empty())
-                    builder.addTextRecord(record, Labels, special->text, special->plain);
+            if (named) {
+                if (!named->text.empty()) builder.addTextRecord(record, Labels, named->text, named->plain);
                 return;
             }
             std::string text;
@@ -360,7 +359,7 @@ private:
 
 // Counts every record and draws the visible ones, in list order, into `out`, sorted by layer.
 void drawRecords(RecordTable& table, FieldParser& parser, SheetBuilder& builder, std::vector<Primitive>& out,
-                 DocumentStats& stats, const SpecialValues& specials) {
+                 DocumentStats& stats, const NamedValues& namingTexts) {
     const Connections connections = connectionsOf(table, parser, builder);
     // A sheet that stores no junction at all has its dots found from its wires and pins.
     JunctionFinder junctions;
@@ -381,7 +380,7 @@ void drawRecords(RecordTable& table, FieldParser& parser, SheetBuilder& builder,
         made.clear();
         const RecordContext context{f.type, owner >= 0 ? kOwnedGraphicColour : kFreeGraphicColour,
                                     table.partLetterAt(i),
-                                    (f.flags & kSpecialText) ? specials.valueOf(i) : nullptr,
+                                    (f.flags & kNamesValue) ? namingTexts.valueOf(i) : nullptr,
                                     f.type == kSheetEntryRecord ? connections.symbolAt(owner) : nullptr};
         drawRecord(builder, table.parse(i, parser, drawnKeysOf(f.type)), context, progress);
         regions.place(made);
@@ -415,8 +414,8 @@ Document readSchDoc(const std::string& path) {
 
         std::vector<Primitive> made;
         SheetBuilder builder{state.height, fontSizes, made};
-        const SpecialValues specials(table, parser, path);
-        drawRecords(table, parser, builder, state.primitives, state.stats, specials);
+        const NamedValues namingTexts(table, parser, path);
+        drawRecords(table, parser, builder, state.primitives, state.stats, namingTexts);
     }
     document.buildIndex();
     return document;

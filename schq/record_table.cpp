@@ -12,7 +12,7 @@
 #include "common/number.h"
 #include "schq/compound_file.h"
 #include "schq/error.h"
-#include "schq/special_strings.h"
+#include "schq/named_values.h"
 
 namespace schq {
 namespace {
@@ -108,7 +108,7 @@ RecordFacts factsOf(const SurveyFields& record) {
     if (record.isTrue(Survey::IsHidden) || record.isTrue(Survey::IgnoreOnLoad)) f.flags |= kHidden;
     if (record[Survey::OwnerIndex]) f.flags |= kHasOwner;
     f.ownerIndex = record.integer(Survey::OwnerIndex, kNoOwnerIndex);
-    if (const auto text = record[Survey::Text]; text && isSpecialText(*text)) f.flags |= kSpecialText;
+    if (const auto text = record[Survey::Text]; text && namesAValue(*text)) f.flags |= kNamesValue;
     if (f.type == kParameterRecord) f.nameHash = nameHash(record[Survey::Name].value_or(""));
     f.partId = record.integer(Survey::OwnerPartId, -1);
     if (const auto mode = record[Survey::OwnerPartDisplayMode]) {

@@ -35,7 +35,7 @@ enum FactFlags : std::uint16_t {
     kInAdditional = 32,    // the body lies in the "Additional" stream
     kMultiPart = 64,       // of a component: "PARTCOUNT" above 2, its parts named by letter
     kHasOwner = 128,       // "OWNERINDEX" present
-    kSpecialText = 256,    // "TEXT" is a special string: "=" and the name of a value
+    kNamesValue = 256,     // "TEXT" is a naming text: "=" and the name of a value
 };
 
 // What the reader needs of a record before drawing anything: taken once per record, so that

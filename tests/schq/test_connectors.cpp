@@ -199,7 +199,7 @@ TEST(SchqNotes, FoldedCornersAndCollapsedNotes) {
     b.add(box + "|AREACOLOR=9895935|TEXT=H\\i");
     b.add(box + "|COLLAPSED=T|COLOR=255|TEXT=x");
     b.add("|RECORD=41|NAME=Title|TEXT=Board|ISHIDDEN=T");
-    b.add(box + "|TEXT==Title");  // a special text, as a frame's
+    b.add(box + "|TEXT==Title");  // a naming text, as a frame's
     const Document d = read(b);
     const auto shapes = find(d, schq::Polygon), texts = find(d, schq::Text);
     ASSERT_EQ(shapes.size(), 6u);

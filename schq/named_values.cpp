@@ -1,5 +1,5 @@
-// Special strings: which texts name a value, and the value each one that is drawn shows.
-#include "schq/special_strings.h"
+// Named values: which texts name a value, and the value each one that is drawn shows.
+#include "schq/named_values.h"
 
 #include <algorithm>
 #include <array>
@@ -29,7 +29,7 @@ const KeySet& keys() {
 
 std::string upper(std::string_view text) { return common::asciiUpperCase(std::string(text)); }
 
-struct Special {
+struct NamingText {
     std::size_t index;
     std::int64_t component;  // whose parameters the text looks among first, or -1
     std::string text;        // as typed
@@ -49,8 +49,8 @@ std::string fileNameOf(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// A parameter that a special text may name: of the sheet (owner -1) or of a component that a
-// special text belongs to.
+// A parameter that a naming text may name: of the sheet (owner -1) or of a component that a
+// naming text belongs to.
 struct ParameterRef {
     std::int64_t owner;
     std::uint32_t hash;
@@ -66,7 +66,7 @@ public:
         std::sort(parameters_.begin(), parameters_.end());
     }
 
-    SpecialValue resolve(const Special& s) {
+    NamedValue resolve(const NamingText& s) {
         if (s.component >= 0) {
             // The component's parameter of that name, unless it names a value itself; then the
             // component's own keys.
@@ -86,7 +86,7 @@ public:
         for (int step = 0;; ++step) {
             const std::optional<std::string> value = parameter(-1, name);
             if (!value) break;
-            if (!isSpecialText(*value)) {
+            if (!namesAValue(*value)) {
                 // "*" or nothing stored: the names that the viewer knows are computed.
                 if (value->empty() || *value == "*")
                     if (auto computed = computedValue(name)) return {*computed, true};
@@ -145,7 +145,7 @@ std::uint32_t nameHash(std::string_view name) {
     return hash;
 }
 
-bool isSpecialText(std::string_view text) {
+bool namesAValue(std::string_view text) {
     if (text.size() < 2 || text[0] != '=') return false;
     for (std::size_t i = 1; i < text.size(); ++i) {
         const char c = text[i];
@@ -170,22 +170,22 @@ std::string formatTime(const std::tm& when) {
            (when.tm_hour < 12 ? " AM" : " PM");
 }
 
-SpecialValues::SpecialValues(RecordTable& table, FieldParser& parser, const std::string& path) {
+NamedValues::NamedValues(RecordTable& table, FieldParser& parser, const std::string& path) {
     const std::size_t count = table.facts.size();
-    std::vector<Special> specials;
-    std::vector<bool> wanted(count);  // components whose parameters a special text looks among
+    std::vector<NamingText> namingTexts;
+    std::vector<bool> wanted(count);  // components whose parameters a naming text looks among
     for (std::size_t i = 0; i < count; ++i) {
         const RecordFacts& f = table.facts[i];
         // A note keeps its text as a text frame does.
-        if (!(f.flags & kSpecialText) || !(f.flags & kHasType) ||
+        if (!(f.flags & kNamesValue) || !(f.flags & kHasType) ||
             !(isTextRecord(f.type) || f.type == kNoteRecord) || !f.mostPrimitives || !table.drawnAt(i))
             continue;
         const std::int64_t component = componentOf(table, i);
         if (component >= 0) wanted[static_cast<std::size_t>(component)] = true;
         const std::string_view text = table.values(i, parser, keys())[kText];
-        specials.push_back({i, component, std::string(text), upper(text.substr(1))});
+        namingTexts.push_back({i, component, std::string(text), upper(text.substr(1))});
     }
-    if (specials.empty()) return;
+    if (namingTexts.empty()) return;
 
     // The sheet's parameters (those without an owner) and those of the components that the texts
     // belong to, hidden ones included.
@@ -198,11 +198,11 @@ SpecialValues::SpecialValues(RecordTable& table, FieldParser& parser, const std:
         parameters.push_back({owner, f.nameHash, static_cast<std::uint32_t>(i)});
     }
     Resolver resolver(table, parser, std::move(parameters), path);
-    values_.reserve(specials.size());
-    for (const Special& s : specials) values_.emplace_back(s.index, resolver.resolve(s));
+    values_.reserve(namingTexts.size());
+    for (const NamingText& s : namingTexts) values_.emplace_back(s.index, resolver.resolve(s));
 }
 
-const SpecialValue* SpecialValues::valueOf(std::size_t index) const {
+const NamedValue* NamedValues::valueOf(std::size_t index) const {
     const auto it = std::lower_bound(values_.begin(), values_.end(), index,
                                      [](const auto& entry, std::size_t i) { return entry.first < i; });
     return it != values_.end() && it->first == index ? &it->second : nullptr;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "schq/named_values.h"
 #include "schq/reader.h"
-#include "schq/special_strings.h"
 #include "support/schdoc_builder.h"
 
 namespace {
@@ -31,7 +31,7 @@ std::vector<std::string> textsOf(const schq::Document& d) {
 
 const std::string kAt = "|LOCATION.X=100|LOCATION.Y=100";
 
-TEST(SchqSpecialStrings, ComponentTextsShowTheirParameters) {
+TEST(SchqNamedValues, ComponentTextsShowTheirParameters) {
     SchDocBuilder b;
     const int c = b.add("|RECORD=1|LIBREFERENCE=CAP|COMPONENTDESCRIPTION=Capacitor");
     const int comment = b.add(owned(c, "|RECORD=41|NAME=Comment|TEXT==Value|ORIENTATION=1|FONTID=1" + kAt));
@@ -55,7 +55,7 @@ TEST(SchqSpecialStrings, ComponentTextsShowTheirParameters) {
     const schq::Document d = schq::readSchDoc(file->path());
     EXPECT_EQ(textsOf(d), (std::vector<std::string>{"100nF", "Blue", "sibling wins", "Capacitor", "=Alias",
                                                     "100nF", "=Color"}));
-    // Drawn where and as the special text would be.
+    // Drawn where and as the naming text would be.
     const schq::Primitive& value = d.primitives()[0];
     EXPECT_EQ(value.x, 100);
     EXPECT_EQ(value.y, 660);
@@ -68,7 +68,7 @@ TEST(SchqSpecialStrings, ComponentTextsShowTheirParameters) {
     EXPECT_EQ(textsOf(schq::readSchDoc(lib.write()->path())), (std::vector<std::string>{"LM339"}));
 }
 
-TEST(SchqSpecialStrings, SheetParametersChainsAndComputedNames) {
+TEST(SchqNamedValues, SheetParametersChainsAndComputedNames) {
     SchDocBuilder b;
     for (const char* p :
          {"|NAME=Title|TEXT=Power supply", "|NAME=Rev|TEXT=*", "|NAME=A|TEXT==b", "|NAME=B|TEXT==C",
@@ -91,11 +91,11 @@ TEST(SchqSpecialStrings, SheetParametersChainsAndComputedNames) {
     EXPECT_TRUE(std::regex_match(texts[11], std::regex("[0-9]{1,2}:[0-9]{2}:[0-9]{2} [AP]M"))) << texts[11];
 }
 
-TEST(SchqSpecialStrings, NamesAndComputedForms) {
-    EXPECT_TRUE(schq::isSpecialText("=Value"));
-    EXPECT_TRUE(schq::isSpecialText("=Area Factor"));
+TEST(SchqNamedValues, NamesAndComputedForms) {
+    EXPECT_TRUE(schq::namesAValue("=Value"));
+    EXPECT_TRUE(schq::namesAValue("=Area Factor"));
     for (const char* text : {"=", "Value", "=A+B", "=\"x\"", "='x'", "=A~1B", "=A\\nB", "=A\nB"})
-        EXPECT_FALSE(schq::isSpecialText(text)) << text;
+        EXPECT_FALSE(schq::namesAValue(text)) << text;
 
     std::tm t{};
     t.tm_year = 124;
@@ -113,7 +113,7 @@ TEST(SchqSpecialStrings, NamesAndComputedForms) {
 
 // The sample whose parts show their values through "=Value" and whose title block names the sheet's
 // parameters.
-TEST(SchqSpecialStrings, RealSheetShowsItsValues) {
+TEST(SchqNamedValues, RealSheetShowsItsValues) {
     const std::filesystem::path path =
         std::filesystem::path(KG_TESTDATA) / "schdoc" / "Booster_Power_Supply.SchDoc";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "no sample file";
