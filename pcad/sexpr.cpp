@@ -99,11 +99,6 @@ const char* pastBlanks(const char* p, const char* end) {
     return end;
 }
 
-bool hasHighByte(std::string_view s) {
-    return std::any_of(s.begin(), s.end(),
-                       [](char b) { return (static_cast<unsigned char>(b) & 0x80) != 0; });
-}
-
 // Most lists hold a few elements, copied without a call.
 void copyNodes(SExpr* out, const SExpr* from, std::size_t count) {
     if (count > 8) {
@@ -445,7 +440,7 @@ std::string_view SExprParser::readString(SExprTree& tree, const char*& p, const 
         break;
     }
     const std::string_view raw(start, static_cast<std::size_t>(stop - start));
-    if (!doubled && !hasHighByte(raw)) return raw;
+    if (!doubled && common::asciiPrefix(raw) == raw.size()) return raw;
     scratch_.clear();
     for (std::size_t from = 0;;) {
         const std::size_t pair = doubled ? raw.find("\"\"", from) : std::string_view::npos;
