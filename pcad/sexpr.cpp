@@ -99,13 +99,14 @@ const char* pastBlanks(const char* p, const char* end) {
     return end;
 }
 
-// Most lists hold a few elements, copied without a call.
+// Most lists hold a few elements, copied without a call. Nodes are copied as bytes: outside the
+// tree and its parser their assignment is not open.
 void copyNodes(SExpr* out, const SExpr* from, std::size_t count) {
     if (count > 8) {
-        std::memcpy(out, from, count * sizeof(SExpr));
+        std::memcpy(static_cast<void*>(out), from, count * sizeof(SExpr));
         return;
     }
-    for (std::size_t i = 0; i < count; ++i) std::memcpy(out + i, from + i, sizeof(SExpr));
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(static_cast<void*>(out + i), from + i, sizeof(SExpr));
 }
 
 // A new array of n elements, owned by `owner` (also when `owner` cannot grow: then it is freed).
