@@ -328,10 +328,6 @@ SExprParser::SExprParser(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-void SExprParser::skipBlanks() {
-    pos_ = static_cast<std::size_t>(pastBlanks(text_ + pos_, text_ + size_) - text_);
-}
-
 void SExprParser::closeList(SExprTree& tree, Pending& pending, std::size_t first, SExpr& list) {
     const std::size_t count = pending.size() - first;
     if (count > SExpr::Children::kMaxSideBySide) {
@@ -357,7 +353,7 @@ SExprTree SExprParser::parseAll() {
     std::size_t firsts[kMaxDepth + 2] = {};
     bool lastBare[kMaxDepth + 2] = {};
     int depth = 0;  // lists open inside the root; the next element's nesting depth
-    const char* p = text_ + pos_;
+    const char* p = text_;
     const char* const end = text_ + size_;
     for (;;) {
         p = pastBlanks(p, end);
@@ -367,7 +363,6 @@ SExprTree SExprParser::parseAll() {
             // that leave one open, and everything drawable comes before the missing bracket.
             if (depth == 0) {
                 if (p >= end) break;
-                pos_ = static_cast<std::size_t>(p - text_);
                 throw std::runtime_error("Unexpected closing bracket");
             }
             if (p < end) ++p;
@@ -377,10 +372,7 @@ SExprTree SExprParser::parseAll() {
             lastBare[depth] = false;
             continue;
         }
-        if (depth > kMaxDepth) {
-            pos_ = static_cast<std::size_t>(p - text_);
-            throw std::runtime_error("S-expression nesting too deep");
-        }
+        if (depth > kMaxDepth) throw std::runtime_error("S-expression nesting too deep");
         if (c == Open) {
             ++p;
             ++depth;
@@ -413,7 +405,6 @@ SExprTree SExprParser::parseAll() {
             lastBare[depth] = true;
         }
     }
-    pos_ = size_;
     closeList(tree, pending, 0, tree);
     return tree;
 }
