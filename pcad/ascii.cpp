@@ -93,7 +93,7 @@ const SExpr* chosenFont(const SExpr& def, const std::vector<const SExpr*>& fonts
     const bool trueType = def.valueIs("textStyleDisplayTType", "True");
     const SExpr* chosen = nullptr;
     for (const SExpr* font : fonts) {
-        if ((font->value("fontType", "") == "TrueType") != trueType) continue;
+        if (font->valueIs("fontType", "TrueType") != trueType) continue;
         chosen = font;
         if (!trueType) break;
     }
@@ -139,7 +139,7 @@ void readStyles(const SExpr& library, double sizeScale, StyleTable& styles) {
         if (!(height > least) || !std::isfinite(detail::toFloat(height))) height = least;
         StyleFont& style = styles[def->atom(1, "")];
         style.height = detail::toFloat(height);
-        style.cellHeight = cellHeightOf(style.height, chosen->value("fontType", "") == "TrueType");
+        style.cellHeight = cellHeightOf(style.height, chosen->valueIs("fontType", "TrueType"));
     }
 }
 

@@ -99,18 +99,14 @@ const char* pastBlanks(const char* p, const char* end) {
     return end;
 }
 
-bool hasHighByte(std::string_view s) {
-    return std::any_of(s.begin(), s.end(),
-                       [](char b) { return (static_cast<unsigned char>(b) & 0x80) != 0; });
-}
-
-// Most lists hold a few elements, copied without a call.
+// Most lists hold a few elements, copied without a call. Nodes are copied as bytes: outside the
+// tree and its parser their assignment is not open.
 void copyNodes(SExpr* out, const SExpr* from, std::size_t count) {
     if (count > 8) {
-        std::memcpy(out, from, count * sizeof(SExpr));
+        std::memcpy(static_cast<void*>(out), from, count * sizeof(SExpr));
         return;
     }
-    for (std::size_t i = 0; i < count; ++i) std::memcpy(out + i, from + i, sizeof(SExpr));
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(static_cast<void*>(out + i), from + i, sizeof(SExpr));
 }
 
 // A new array of n elements, owned by `owner` (also when `owner` cannot grow: then it is freed).
@@ -332,10 +328,6 @@ SExprParser::SExprParser(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-void SExprParser::skipBlanks() {
-    pos_ = static_cast<std::size_t>(pastBlanks(text_ + pos_, text_ + size_) - text_);
-}
-
 void SExprParser::closeList(SExprTree& tree, Pending& pending, std::size_t first, SExpr& list) {
     const std::size_t count = pending.size() - first;
     if (count > SExpr::Children::kMaxSideBySide) {
@@ -361,7 +353,7 @@ SExprTree SExprParser::parseAll() {
     std::size_t firsts[kMaxDepth + 2] = {};
     bool lastBare[kMaxDepth + 2] = {};
     int depth = 0;  // lists open inside the root; the next element's nesting depth
-    const char* p = text_ + pos_;
+    const char* p = text_;
     const char* const end = text_ + size_;
     for (;;) {
         p = pastBlanks(p, end);
@@ -371,7 +363,6 @@ SExprTree SExprParser::parseAll() {
             // that leave one open, and everything drawable comes before the missing bracket.
             if (depth == 0) {
                 if (p >= end) break;
-                pos_ = static_cast<std::size_t>(p - text_);
                 throw std::runtime_error("Unexpected closing bracket");
             }
             if (p < end) ++p;
@@ -381,10 +372,7 @@ SExprTree SExprParser::parseAll() {
             lastBare[depth] = false;
             continue;
         }
-        if (depth > kMaxDepth) {
-            pos_ = static_cast<std::size_t>(p - text_);
-            throw std::runtime_error("S-expression nesting too deep");
-        }
+        if (depth > kMaxDepth) throw std::runtime_error("S-expression nesting too deep");
         if (c == Open) {
             ++p;
             ++depth;
@@ -417,7 +405,6 @@ SExprTree SExprParser::parseAll() {
             lastBare[depth] = true;
         }
     }
-    pos_ = size_;
     closeList(tree, pending, 0, tree);
     return tree;
 }
@@ -445,7 +432,7 @@ std::string_view SExprParser::readString(SExprTree& tree, const char*& p, const 
         break;
     }
     const std::string_view raw(start, static_cast<std::size_t>(stop - start));
-    if (!doubled && !hasHighByte(raw)) return raw;
+    if (!doubled && common::asciiPrefix(raw) == raw.size()) return raw;
     scratch_.clear();
     for (std::size_t from = 0;;) {
         const std::size_t pair = doubled ? raw.find("\"\"", from) : std::string_view::npos;

@@ -260,8 +260,6 @@ public:
     // of the text end there. Throws std::runtime_error on malformed text, and "P-CAD file too
     // large" for a text past the loader's limit; no partial tree is returned.
     SExprTree parseAll();
-    // Passes blanks and ';' comments.
-    void skipBlanks();
 
     // How many numbers were written with the unit.
     std::size_t numbersIn(NumberUnit unit) const { return unitCounts_[static_cast<int>(unit)]; }
@@ -276,7 +274,6 @@ private:
 
     const char* text_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t pos_ = 0;
     std::size_t unitCounts_[3] = {};
     std::string scratch_;  // a text being decoded or unquoted
 };
