@@ -105,6 +105,9 @@ struct AxisFrame {
     Point at(double a, double b) const { return {p.x + a * f.x + b * s.x, p.y + a * f.y + b * s.y}; }
 };
 
+// "IOTYPE" of a port and of a sheet entry.
+enum IoType { kIoUnspecified = 0, kIoOutput = 1, kIoInput = 2, kIoBidirectional = 3 };
+
 // Which ends of a block along an axis are pointed: the one at a = 0 and the one at its length.
 struct PointedEnds {
     bool atStart = false;
