@@ -24,8 +24,6 @@ constexpr std::uint8_t kDotCount = 3;
 constexpr std::size_t kSlantChecksPerPoint = 16;
 constexpr std::size_t kMinSlantChecks = 65536;
 
-bool byColumn(const Key& a, const Key& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }
-
 // A segment along an axis: `at` is the coordinate that it keeps, from and to (from < to) the span of
 // the other, and the points strictly inside the span are those it passes through.
 struct Span {
@@ -73,7 +71,7 @@ void JunctionFinder::addWire(const std::vector<Point>& vertices) {
         entries_.push_back({at, static_cast<std::uint8_t>(i == 0 || i + 1 == n ? 1 : 2), true});
         if (i > 0) {
             const Key from = entries_[entries_.size() - 2].at;
-            if (from.x != at.x || from.y != at.y) segments_.push_back({from, at});
+            if (from != at) segments_.push_back({from, at});
         }
     }
 }
@@ -81,13 +79,13 @@ void JunctionFinder::addWire(const std::vector<Point>& vertices) {
 void JunctionFinder::addPinEnd(Point end) { entries_.push_back({fixedOf(end), 1, false}); }
 
 std::vector<Point> JunctionFinder::dots() const {
-    // Every point once, by column, its counts summed (enough once they reach a dot's).
+    // Every point once, by column (keys order by x, then y), its counts summed (enough once they
+    // reach a dot's).
     std::vector<Entry> points = entries_;
-    std::sort(points.begin(), points.end(),
-              [](const Entry& a, const Entry& b) { return byColumn(a.at, b.at); });
+    std::sort(points.begin(), points.end(), [](const Entry& a, const Entry& b) { return a.at < b.at; });
     std::size_t n = 0;
     for (const Entry& e : points) {
-        if (n > 0 && points[n - 1].at.x == e.at.x && points[n - 1].at.y == e.at.y) {
+        if (n > 0 && points[n - 1].at == e.at) {
             points[n - 1].count =
                 static_cast<std::uint8_t>(std::min<int>(points[n - 1].count + e.count, kDotCount));
             points[n - 1].wire = points[n - 1].wire || e.wire;
@@ -121,8 +119,7 @@ std::vector<Point> JunctionFinder::dots() const {
     // The same by row: the points' keys turned (y, x) with their places, sorted.
     std::vector<std::pair<Key, std::size_t>> byRows(n);
     for (std::size_t i = 0; i < n; ++i) byRows[i] = {{points[i].at.y, points[i].at.x}, i};
-    std::sort(byRows.begin(), byRows.end(),
-              [](const auto& a, const auto& b) { return byColumn(a.first, b.first); });
+    std::sort(byRows.begin(), byRows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Key> rows(n);
     for (std::size_t r = 0; r < n; ++r) rows[r] = byRows[r].first;
     passThrough(
@@ -138,7 +135,7 @@ std::vector<Point> JunctionFinder::dots() const {
         const std::int64_t g = std::gcd(dx, dy);
         const std::int64_t stepX = dx / g, stepY = dy / g;
         auto first = std::lower_bound(columns.begin(), columns.end(),
-                                      Key{x0 + 1, std::numeric_limits<std::int64_t>::min()}, byColumn);
+                                      Key{x0 + 1, std::numeric_limits<std::int64_t>::min()});
         for (auto it = first; it != columns.end() && it->x < x1 && slantChecks > 0; ++it, --slantChecks) {
             const std::int64_t ox = it->x - s.a.x;
             if (ox % stepX == 0 && it->y - s.a.y == ox / stepX * stepY)

@@ -2,9 +2,7 @@
 // over a text primitive, turned with it.
 #include "schq/overbars.h"
 
-#include <cmath>
-#include <numbers>
-
+#include "common/direction.h"
 #include "common/text_metrics.h"
 #include "schq/sheet_builder.h"
 
@@ -49,22 +47,6 @@ double drawnAdvanceEm(std::string_view marked) {
     return width;
 }
 
-namespace {
-
-// cos and sin of a turn in degrees, exact for quarter turns.
-Point turnOf(double degrees) {
-    const double quarters = degrees / 90;
-    if (quarters == std::floor(quarters) && std::fabs(quarters) < 1e9) {
-        constexpr Point kQuarter[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-        const auto q = static_cast<long long>(quarters);
-        return kQuarter[((q % 4) + 4) % 4];
-    }
-    const double a = degrees * std::numbers::pi / 180;
-    return {std::cos(a), std::sin(a)};
-}
-
-}  // namespace
-
 void SheetBuilder::addOverbars(const Primitive& text, const OverbarText& markup) {
     if (markup.bars.empty()) return;
     // Taken before any bar is added: adding may move the primitive.
@@ -76,7 +58,7 @@ void SheetBuilder::addOverbars(const Primitive& text, const OverbarText& markup)
     // In the text's own frame: x along the baseline from the anchor, y downwards; the bar lies one
     // font height above the baseline, which `dy` moves from the anchor.
     const double y = (text.dy - 1) * s;
-    const Point turn = turnOf(text.rotation);
+    const Point turn = common::unitDirection(text.rotation);
     auto place = [&](double x) {
         return Point{at.x + x * turn.x - y * turn.y, at.y + x * turn.y + y * turn.x};
     };

@@ -102,7 +102,7 @@ std::optional<Point> SheetBuilder::addPin(const RecordView& record) {
     if (showName) {
         // Inside the body, its capitals centred on the pin line.
         addText({p.x - kPinNameGap * d.x, p.y - kPinNameGap * d.y}, getString(record, "NAME", ""), PinNames,
-                colour, size, along ? End : Start, rotation, kCapHeight / 2);
+                colour, size, along ? End : Start, rotation, kCapitalsMiddleDy);
     }
     if (showNumber) {
         // Outside the body along the pin, its baseline just above the pin line.

@@ -16,8 +16,6 @@ constexpr double kDefaultPortHeight = 10;
 // A name aligned to one end keeps this far from it.
 constexpr double kPortNameInset = 10;
 
-enum IoType { kUnspecified = 0, kOutput = 1, kInput = 2, kBidirectional = 3 };
-
 // Which ends are pointed, by "STYLE", for a port of no I/O type: the start is the location (the
 // left or the bottom end), the end the other.
 PointedEnds pointedByStyle(int style) {
@@ -37,9 +35,9 @@ PointedEnds pointedByStyle(int style) {
 PointedEnds pointedByWires(int ioType, bool wireAtStart, bool wireAtEnd) {
     if (wireAtStart == wireAtEnd) {
         if (!wireAtStart) return {false, true};
-        return ioType == kInput ? PointedEnds{true, true} : PointedEnds{};
+        return ioType == kIoInput ? PointedEnds{true, true} : PointedEnds{};
     }
-    return ioType == kInput ? PointedEnds{wireAtStart, wireAtEnd} : PointedEnds{wireAtEnd, wireAtStart};
+    return ioType == kIoInput ? PointedEnds{wireAtStart, wireAtEnd} : PointedEnds{wireAtEnd, wireAtStart};
 }
 
 constexpr std::string_view kKeys[] = {
@@ -88,10 +86,10 @@ void SheetBuilder::addPort(const RecordView& record, const std::vector<FixedPoin
     const AxisFrame frame = AxisFrame::along(location(record), vertical ? Point{0, -1} : Point{1, 0});
 
     PointedEnds ends;
-    const int ioType = getInt(record, "IOTYPE", kUnspecified);
-    if (ioType == kBidirectional) {
+    const int ioType = getInt(record, "IOTYPE", kIoUnspecified);
+    if (ioType == kIoBidirectional) {
         ends = {true, true};
-    } else if (ioType == kOutput || ioType == kInput) {
+    } else if (ioType == kIoOutput || ioType == kIoInput) {
         auto wireAt = [&](double a) {
             return std::binary_search(wireEnds.begin(), wireEnds.end(), fixedOf(frame.at(a, 0)));
         };

@@ -16,6 +16,9 @@ constexpr double kPowerStroke = 0.8;
 constexpr double kCrossSheetTextAt = 14;
 constexpr double kCrossSheetTextDrop = 4;
 constexpr double kPowerNameSize = 7.8;
+// The net name's anchor by the port's direction: the name starts past a port that points right,
+// ends short of one that points left, and is centred on one that points up or down.
+constexpr TextAnchor kNameAnchors[4] = {Start, Middle, End, Middle};
 constexpr int kLastPortStyle = 10;
 // Styles outside 0..10 draw as this one (a bar).
 constexpr int kFallbackPortStyle = 2;
@@ -89,12 +92,11 @@ void SheetBuilder::addPowerPort(const RecordView& record) {
         if (!named) return;
         // Beside the tip when it points sideways, its baseline below the axis; above or below it
         // otherwise.
-        static constexpr TextAnchor kSheetAnchors[4] = {Start, Middle, End, Middle};
         static constexpr double kSheetDy[4] = {0, 0, 0, kTopDy};
         const Point at = frame.at(kCrossSheetTextAt, 0);
         const double below = o % 2 == 0 ? kCrossSheetTextDrop : 0;
         addText({at.x, at.y + below}, getString(record, "TEXT", ""), Labels, colour, kPowerNameSize,
-                kSheetAnchors[o], 0, kSheetDy[o]);
+                kNameAnchors[o], 0, kSheetDy[o]);
         return;
     }
 
@@ -160,10 +162,9 @@ void SheetBuilder::addPowerPort(const RecordView& record) {
 
     if (!named) return;
     // Beside the symbol's end when it points sideways; above it or hanging below it otherwise.
-    static constexpr TextAnchor kAnchors[4] = {Start, Middle, End, Middle};
     static constexpr double kDy[4] = {kMiddleDy, 0, kMiddleDy, kTopDy};
-    addText(frame.at(textAt, 0), getString(record, "TEXT", ""), Labels, colour, kPowerNameSize, kAnchors[o],
-            0, kDy[o]);
+    addText(frame.at(textAt, 0), getString(record, "TEXT", ""), Labels, colour, kPowerNameSize,
+            kNameAnchors[o], 0, kDy[o]);
 }
 
 }  // namespace schq

@@ -236,12 +236,14 @@ RecordTable readRecords(const std::string& path, FieldParser& parser) {
         table.streams[kFileHeaderStream] = std::move(file).takeStream("FileHeader");
         table.streams[kAdditionalStream] = std::move(additional);
     }
-    // The fact list takes the records of both streams at once, so that it grows only once.
+    // The fact list takes the records of both streams at once, so that it grows only once. A second
+    // stream whose framing is broken is left out here already.
     std::size_t additionalCount = 0;
     if (hasAdditional) {
         try {
             additionalCount = countTextRecords(table.streams[kAdditionalStream]);
         } catch (const Error&) {
+            hasAdditional = false;
         }
     }
     table.facts.reserve(countTextRecords(table.streams[kFileHeaderStream]) + additionalCount);
@@ -255,7 +257,6 @@ RecordTable readRecords(const std::string& path, FieldParser& parser) {
     bool additionalUsed = false;
     if (hasAdditional) {
         try {
-            countTextRecords(table.streams[kAdditionalStream]);
             surveyStream(table, kAdditionalStream, parser);
             additionalUsed =
                 table.facts.size() > fileHeaderCount && table.parse(fileHeaderCount, parser).count("HEADER");

@@ -81,6 +81,8 @@ constexpr double kMiddleDy = 0.32;
 constexpr double kTopDy = 0.72;
 // The height of the face's capitals, in font heights.
 constexpr double kCapHeight = 0.716;
+// dy that centres a text's capitals on its anchor point.
+constexpr double kCapitalsMiddleDy = kCapHeight / 2;
 constexpr double kMaxPinLength = 10000.0;
 // One unit in each of the four directions that a pin's or a power port's orientation names, on the
 // sheet (y grows downwards): right, up, left, down.
@@ -93,9 +95,6 @@ constexpr double kNoteMargin = 5;
 // The stroke of a bar over marked characters.
 constexpr double kOverbarWidth = 1;
 
-// dy that centres a text's capitals on its anchor point: half the capital height of the face.
-constexpr double kCapitalsMiddleDy = 0.358;
-
 // A symbol point (a, b) lies at p + a·f + b·s: a along the symbol's direction f, b across it.
 struct AxisFrame {
     Point p;
@@ -105,6 +104,9 @@ struct AxisFrame {
     static AxisFrame along(Point p, Point f) { return {p, f, {f.y, -f.x}}; }
     Point at(double a, double b) const { return {p.x + a * f.x + b * s.x, p.y + a * f.y + b * s.y}; }
 };
+
+// "IOTYPE" of a port and of a sheet entry.
+enum IoType { kIoUnspecified = 0, kIoOutput = 1, kIoInput = 2, kIoBidirectional = 3 };
 
 // Which ends of a block along an axis are pointed: the one at a = 0 and the one at its length.
 struct PointedEnds {

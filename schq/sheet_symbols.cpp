@@ -10,7 +10,6 @@ namespace schq {
 namespace {
 
 enum Side { kLeft = 0, kRight = 1, kTop = 2, kBottom = 3 };
-enum EntryIo { kOutput = 1, kInput = 2, kBidirectional = 3 };
 
 // "DISTANCEFROMTOP" counts in steps of 10 units; "DISTANCEFROMTOP_FRAC1" adds 1/100000 units.
 constexpr double kDistanceStep = 10;
@@ -97,10 +96,10 @@ void SheetBuilder::addSheetEntry(const RecordView& record, const SheetSymbolBox&
 
     // An output points out of the symbol, at the edge; an input into it, at the inner end.
     PointedEnds ends;
-    switch (getInt(record, "IOTYPE", 0)) {
-        case kOutput: ends = {true, false}; break;
-        case kInput: ends = {false, true}; break;
-        case kBidirectional: ends = {true, true}; break;
+    switch (getInt(record, "IOTYPE", kIoUnspecified)) {
+        case kIoOutput: ends = {true, false}; break;
+        case kIoInput: ends = {false, true}; break;
+        case kIoBidirectional: ends = {true, true}; break;
         default: ends = pointedByStyle(getInt(record, "STYLE", 0), side == kLeft || side == kTop); break;
     }
     const std::uint32_t colour = getColour(record, "COLOR", kBlack);
