@@ -56,6 +56,19 @@ std::uint32_t towardsWhite(std::uint32_t colour, std::uint32_t k) {
     return mixed;
 }
 
+// The least mix of the colour towards white that reads at a contrast ratio of 4.5:1 on the
+// dark background, (L + 0.05) / (background's L + 0.05): white itself always does.
+std::uint32_t readableOnDark(std::uint32_t colour) {
+    static const double least = 4.5 * (luminance(kDarkBackground) + 0.05) - 0.05;
+    if (luminance(colour) >= least) return colour;
+    std::uint32_t lo = 0, hi = 255;
+    while (hi - lo > 1) {
+        const std::uint32_t mid = (lo + hi) / 2;
+        (luminance(towardsWhite(colour, mid)) >= least ? hi : lo) = mid;
+    }
+    return towardsWhite(colour, hi);
+}
+
 }  // namespace
 
 std::uint32_t layerBit(std::uint8_t itemClass) { return rowOf(itemClass).bit; }
@@ -71,16 +84,18 @@ std::uint32_t pcadItemColour(std::uint8_t itemClass, bool dark) {
 }
 
 std::uint32_t schDocThemeColour(std::uint32_t colour, bool dark) {
-    // Readable text wants a contrast ratio of 4.5:1: (L + 0.05) / (background's L + 0.05).
-    static const double least = 4.5 * (luminance(kDarkBackground) + 0.05) - 0.05;
-    if (!dark || luminance(colour) >= least) return colour;
-    // The least mix towards white that reads: white itself always does.
-    std::uint32_t lo = 0, hi = 255;
-    while (hi - lo > 1) {
-        const std::uint32_t mid = (lo + hi) / 2;
-        (luminance(towardsWhite(colour, mid)) >= least ? hi : lo) = mid;
-    }
-    return towardsWhite(colour, hi);
+    if (!dark) return colour;
+    // The search below is paid once per colour: a sheet uses few, and painting asks for each of
+    // them per primitive. Remembered per thread, as painting may run on any.
+    struct Slot {
+        std::uint32_t key = 0;
+        std::uint32_t value = 0;
+        bool used = false;
+    };
+    thread_local std::array<Slot, 64> slots{};
+    Slot& slot = slots[(colour * 2654435761u) >> 26];
+    if (!slot.used || slot.key != colour) slot = {colour, readableOnDark(colour), true};
+    return slot.value;
 }
 
 std::uint32_t schDocFillColour(std::uint32_t colour, bool dark) {

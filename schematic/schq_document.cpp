@@ -1,6 +1,5 @@
 // A SchDoc (or SchDot) file as a document of one sheet.
 #include <algorithm>
-#include <array>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -37,39 +36,11 @@ void paintText(const schq::Primitive& p, const PixelMap& map, DrawTarget& target
     target.text(map(p.x, p.y), p.text, style, stroke);
 }
 
-// The dark theme's readable colour of a stroke or fill takes a search, and a sheet uses few
-// colours, so each one worked out is remembered (per thread, as painting may run on any); the
-// light theme draws the file's own colours.
-class ThemeColours {
-public:
-    explicit ThemeColours(bool dark) : dark_(dark) {}
-
-    Colour stroke(Colour colour) const { return dark_ ? lookup(colour, false) : colour; }
-    Colour fill(Colour colour) const { return dark_ ? lookup(colour, true) : colour; }
-
-private:
-    struct Slot {
-        Colour key = 0;
-        Colour value = 0;
-        bool used = false;
-    };
-
-    static Colour lookup(Colour colour, bool fill) {
-        thread_local std::array<Slot, 128> slots{};
-        Slot& slot = slots[((colour * 2654435761u) >> 26) * 2 + (fill ? 1 : 0)];
-        if (!slot.used || slot.key != colour)
-            slot = {colour, fill ? schDocFillColour(colour, true) : schDocThemeColour(colour, true), true};
-        return slot.value;
-    }
-
-    bool dark_;
-};
-
-void paintPrimitive(const schq::Primitive& p, const PixelMap& map, DrawTarget& target,
-                    const ThemeColours& theme, std::vector<Point>& pts) {
+void paintPrimitive(const schq::Primitive& p, const PixelMap& map, DrawTarget& target, bool dark,
+                    std::vector<Point>& pts) {
     const double s = map.view.scale;
-    const Colour stroke = p.onOwnFill ? p.stroke : theme.stroke(p.stroke);
-    const Colour fill = hasFill(p.fill) ? theme.fill(p.fill) : 0;
+    const Colour stroke = p.onOwnFill ? p.stroke : schDocThemeColour(p.stroke, dark);
+    const Colour fill = hasFill(p.fill) ? schDocFillColour(p.fill, dark) : 0;
     const double w = atLeast(p.strokeWidth * s, 0.65);
     switch (p.kind) {
         case schq::Text: paintText(p, map, target, stroke); break;
@@ -124,10 +95,9 @@ public:
         options.cullSmallText = true;
         options.scale = view.scale;
         std::vector<Point> pts;
-        const ThemeColours theme(dark);
         const std::vector<schq::Primitive>& all = doc_.primitives();
         for (std::uint32_t index : doc_.query(area, options))
-            paintPrimitive(all[index], map, target, theme, pts);
+            paintPrimitive(all[index], map, target, dark, pts);
     }
 
     std::string statusText() const override {

@@ -16,10 +16,7 @@
 namespace {
 
 using kgtest::SchDocBuilder;
-
-std::string owned(int ownerIndex, const std::string& body) {
-    return body + "|OWNERINDEX=" + std::to_string(ownerIndex - 1);
-}
+using kgtest::withOwner;
 
 // The texts drawn, in primitive order (all on one layer here, so in record order).
 std::vector<std::string> textsOf(const schq::Document& d) {
@@ -34,23 +31,24 @@ const std::string kAt = "|LOCATION.X=100|LOCATION.Y=100";
 TEST(SchqNamedValues, ComponentTextsShowTheirParameters) {
     SchDocBuilder b;
     const int c = b.add("|RECORD=1|LIBREFERENCE=CAP|COMPONENTDESCRIPTION=Capacitor");
-    const int comment = b.add(owned(c, "|RECORD=41|NAME=Comment|TEXT==Value|ORIENTATION=1|FONTID=1" + kAt));
-    b.add(owned(c, "|RECORD=41|NAME=Value|TEXT=100nF|ISHIDDEN=T"));
-    b.add(owned(c, "|RECORD=41|NAME=Color|TEXT=Blue|ISHIDDEN=T"));
-    b.add(owned(c, "|RECORD=41|NAME=LibReference|TEXT=sibling wins|ISHIDDEN=T"));
-    b.add(owned(c, "|RECORD=41|NAME=Alias|TEXT==Value|ISHIDDEN=T"));
-    b.add(owned(c, "|RECORD=41|NAME=Empty|ISHIDDEN=T"));
-    b.add(owned(c, "|RECORD=4|TEXT==COLOR" + kAt));  // names ignore case
-    b.add(owned(c, "|RECORD=4|TEXT==LibReference" + kAt));
-    b.add(owned(c, "|RECORD=4|TEXT==ComponentDescription" + kAt));
-    b.add(owned(c, "|RECORD=4|TEXT==Alias" + kAt));        // a parameter that names a value is skipped
-    b.add(owned(c, "|RECORD=4|TEXT==Empty" + kAt));        // an empty value draws nothing
-    b.add(owned(comment, "|RECORD=4|TEXT==Value" + kAt));  // through the component's parameter
-    b.add(owned(c, "|RECORD=4|TEXT==Value|ISHIDDEN=T" + kAt));
-    b.add(owned(c, "|RECORD=4|TEXT==Value+1" + kAt));  // an expression: not drawn, as before
+    const int comment =
+        b.add(withOwner(c, "|RECORD=41|NAME=Comment|TEXT==Value|ORIENTATION=1|FONTID=1" + kAt));
+    b.add(withOwner(c, "|RECORD=41|NAME=Value|TEXT=100nF|ISHIDDEN=T"));
+    b.add(withOwner(c, "|RECORD=41|NAME=Color|TEXT=Blue|ISHIDDEN=T"));
+    b.add(withOwner(c, "|RECORD=41|NAME=LibReference|TEXT=sibling wins|ISHIDDEN=T"));
+    b.add(withOwner(c, "|RECORD=41|NAME=Alias|TEXT==Value|ISHIDDEN=T"));
+    b.add(withOwner(c, "|RECORD=41|NAME=Empty|ISHIDDEN=T"));
+    b.add(withOwner(c, "|RECORD=4|TEXT==COLOR" + kAt));  // names ignore case
+    b.add(withOwner(c, "|RECORD=4|TEXT==LibReference" + kAt));
+    b.add(withOwner(c, "|RECORD=4|TEXT==ComponentDescription" + kAt));
+    b.add(withOwner(c, "|RECORD=4|TEXT==Alias" + kAt));        // a parameter that names a value is skipped
+    b.add(withOwner(c, "|RECORD=4|TEXT==Empty" + kAt));        // an empty value draws nothing
+    b.add(withOwner(comment, "|RECORD=4|TEXT==Value" + kAt));  // through the component's parameter
+    b.add(withOwner(c, "|RECORD=4|TEXT==Value|ISHIDDEN=T" + kAt));
+    b.add(withOwner(c, "|RECORD=4|TEXT==Value+1" + kAt));  // an expression: not drawn, as before
     // Another component's parameters are not this one's.
     const int other = b.add("|RECORD=1");
-    b.add(owned(other, "|RECORD=4|TEXT==Color" + kAt));
+    b.add(withOwner(other, "|RECORD=4|TEXT==Color" + kAt));
     const auto file = b.write();
     const schq::Document d = schq::readSchDoc(file->path());
     EXPECT_EQ(textsOf(d), (std::vector<std::string>{"100nF", "Blue", "sibling wins", "Capacitor", "=Alias",
@@ -64,7 +62,7 @@ TEST(SchqNamedValues, ComponentTextsShowTheirParameters) {
 
     SchDocBuilder lib;
     const int part = lib.add("|RECORD=1|LIBREFERENCE=LM339");
-    lib.add(owned(part, "|RECORD=41|NAME=Comment|TEXT==LibReference" + kAt));
+    lib.add(withOwner(part, "|RECORD=41|NAME=Comment|TEXT==LibReference" + kAt));
     EXPECT_EQ(textsOf(schq::readSchDoc(lib.write()->path())), (std::vector<std::string>{"LM339"}));
 }
 

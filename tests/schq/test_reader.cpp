@@ -16,6 +16,7 @@
 namespace {
 
 using kgtest::SchDocBuilder;
+using kgtest::withOwner;
 using schq::Document;
 
 Document read(const SchDocBuilder& b) {
@@ -30,10 +31,6 @@ std::string readError(const SchDocBuilder& b) {
         return e.what();
     }
     return "(no error)";
-}
-
-std::string withOwner(int ownerIndex, const std::string& body) {
-    return body + "|OWNERINDEX=" + std::to_string(ownerIndex - 1);
 }
 
 const char* kLine = "|RECORD=13|LOCATION.X=10|LOCATION.Y=10|CORNER.X=20|CORNER.Y=10";

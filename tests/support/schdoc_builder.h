@@ -3,7 +3,7 @@
 //
 //     kgtest::SchDocBuilder b;                       // header record 0, sheet record 1 (style 0)
 //     int comp = b.add("|RECORD=1|CURRENTPARTID=1"); // returns the record's index (2)
-//     b.add("|RECORD=6|OWNERINDEX=" + std::to_string(comp - 1) + "|LOCATIONCOUNT=2|...");
+//     b.add(kgtest::withOwner(comp, "|RECORD=6|LOCATIONCOUNT=2|..."));
 //     auto file = b.write();                         // a temporary .SchDoc file
 //     schq::Document doc = schq::readSchDoc(file->path());
 #pragma once
@@ -24,6 +24,12 @@ void appendTextRecord(std::vector<std::uint8_t>& stream, const std::string& body
 void appendBinaryRecord(std::vector<std::uint8_t>& stream, std::uint32_t length);
 // A whole stream of text records.
 std::vector<std::uint8_t> recordStream(const std::vector<std::string>& bodies);
+
+// The record body owned by the record at `ownerIndex` (an index `add` returned): OWNERINDEX
+// counts the records after the header.
+inline std::string withOwner(int ownerIndex, const std::string& body) {
+    return body + "|OWNERINDEX=" + std::to_string(ownerIndex - 1);
+}
 
 class SchDocBuilder {
 public:
