@@ -260,10 +260,10 @@ void drawRecord(SheetBuilder& builder, const RecordView& record, const RecordCon
                 builder.addNote(record);
             return;
         case kTextFrameRecord:
-            if (!named)
-                builder.addTextFrame(record);
-            else if (!named->text.empty())
+            if (named)
                 builder.addTextFrame(record, named->text, named->plain);
+            else
+                builder.addTextFrame(record);
             return;
         default:
             if (!isTextRecord(type)) return;

@@ -238,21 +238,23 @@ struct SheetBuilder {
     // Returns where wires connect to the pin (its outer end) when it is drawn.
     std::optional<Point> addPin(const RecordView& record);
     void addPowerPort(const RecordView& record);
-    // Record 28: an optional filled or bordered box and its text laid out inside it. A non-empty
-    // `text` takes the place of the record's own "TEXT" and is drawn as it is (placeText, with `plain`).
-    void addTextFrame(const RecordView& record, std::string_view text = {}, bool plain = false);
+    // Record 28: an optional filled or bordered box and its text laid out inside it. A given
+    // `text` takes the place of the record's own "TEXT" and is drawn as it is (placeText, with
+    // `plain`); an empty one leaves the box without a text.
+    void addTextFrame(const RecordView& record, std::optional<std::string_view> text = {},
+                      bool plain = false);
     // The text of a frame (or of any record that keeps its text in a box the same way) laid out
     // inside `box`: "ALIGNMENT" 0 or missing centred, 1 left, 2 right; lines hang from the top
     // margin ("TEXTMARGIN"); with "WORDWRAP" a paragraph breaks at spaces where its width,
     // measured at the font size ("FONTID"), would pass the width between the margins; with
-    // "CLIPTORECT" lines below the box are left out. In "TEXTCOLOR" on layer Labels. A non-empty
+    // "CLIPTORECT" lines below the box are left out. In "TEXTCOLOR" on layer Labels. A given
     // `text` takes the place of the record's "TEXT" and is drawn as it is (placeText, with `plain`).
     // `onOwnFill` marks the lines as drawn on the box's own fill.
-    void addFrameText(const RecordView& record, const Rect& box, std::string_view text = {},
+    void addFrameText(const RecordView& record, const Rect& box, std::optional<std::string_view> text = {},
                       bool plain = false, double defaultMargin = kFrameMargin, bool onOwnFill = false);
     // Record 209: a text frame whose bottom-right corner is folded; only the top-left corner of a
-    // collapsed one. A non-empty `text` takes the place of the record's own, as a frame's does.
-    void addNote(const RecordView& record, std::string_view text = {}, bool plain = false);
+    // collapsed one. A given `text` takes the place of the record's own, as a frame's does.
+    void addNote(const RecordView& record, std::optional<std::string_view> text = {}, bool plain = false);
     // Record 18. `wireEnds`, sorted, are the end points of the sheet's wires and buses: which
     // ends of an input or output port are pointed depends on them.
     void addPort(const RecordView& record, const std::vector<FixedPoint>& wireEnds);

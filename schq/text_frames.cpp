@@ -63,7 +63,7 @@ bool wrapParagraph(std::string_view text, double width, Emit&& emit) {
 
 const std::span<const std::string_view> kTextFrameKeys = kFrames;
 
-void SheetBuilder::addTextFrame(const RecordView& record, std::string_view text, bool plain) {
+void SheetBuilder::addTextFrame(const RecordView& record, std::optional<std::string_view> text, bool plain) {
     // The location is the lower-left corner, the corner point the upper-right one.
     const Point a = location(record);
     const Point b = corner(record);
@@ -79,7 +79,7 @@ void SheetBuilder::addTextFrame(const RecordView& record, std::string_view text,
     addFrameText(record, {a.x, a.y, b.x, b.y}, text, plain, kFrameMargin, solid);
 }
 
-void SheetBuilder::addNote(const RecordView& record, std::string_view text, bool plain) {
+void SheetBuilder::addNote(const RecordView& record, std::optional<std::string_view> text, bool plain) {
     // The location is the lower-left corner, the corner point the upper-right one.
     const Point a = location(record);
     const Point b = corner(record);
@@ -101,10 +101,11 @@ void SheetBuilder::addNote(const RecordView& record, std::string_view text, bool
     if (!collapsed) addFrameText(record, {left, top, right, bottom}, text, plain, kNoteMargin, true);
 }
 
-void SheetBuilder::addFrameText(const RecordView& record, const Rect& box, std::string_view given, bool plain,
-                                double defaultMargin, bool onOwnFill) {
-    const bool asGiven = !given.empty();
-    const std::string_view text = asGiven ? given : record.find("TEXT").value_or("");
+void SheetBuilder::addFrameText(const RecordView& record, const Rect& box,
+                                std::optional<std::string_view> given, bool plain, double defaultMargin,
+                                bool onOwnFill) {
+    const bool asGiven = given.has_value();
+    const std::string_view text = asGiven ? *given : record.find("TEXT").value_or("");
     if (text.empty()) return;
     const double left = std::min(box.x0, box.x1);
     const double right = std::max(box.x0, box.x1);

@@ -89,6 +89,20 @@ TEST(SchqNamedValues, SheetParametersChainsAndComputedNames) {
     EXPECT_TRUE(std::regex_match(texts[11], std::regex("[0-9]{1,2}:[0-9]{2}:[0-9]{2} [AP]M"))) << texts[11];
 }
 
+// A frame or note whose text names an empty value keeps its box and shows no text, not the name.
+TEST(SchqNamedValues, BoxesWhoseTextNamesAnEmptyValue) {
+    SchDocBuilder b;
+    b.add("|RECORD=41|ISHIDDEN=T|NAME=Empty");
+    const std::string box = "|LOCATION.X=10|LOCATION.Y=10|CORNER.X=90|CORNER.Y=50|TEXT==Empty";
+    b.add("|RECORD=28|ISSOLID=T|SHOWBORDER=T" + box);
+    b.add("|RECORD=209" + box);
+    const schq::Document d = schq::readSchDoc(b.write()->path());
+    EXPECT_TRUE(textsOf(d).empty());
+    EXPECT_EQ(std::count_if(d.primitives().begin(), d.primitives().end(),
+                            [](const schq::Primitive& p) { return p.kind != schq::Text; }),
+              3);  // the frame's box, the note's body and its fold
+}
+
 TEST(SchqNamedValues, NamesAndComputedForms) {
     EXPECT_TRUE(schq::namesAValue("=Value"));
     EXPECT_TRUE(schq::namesAValue("=Area Factor"));
